@@ -1,0 +1,133 @@
+// Decimal numbers: the system's one number type.
+//
+// A `Decimal` is a sign, a power-of-ten exponent and 14 significant decimal
+// digits. Every operation is exact decimal arithmetic whose result is
+// correctly rounded to 14 significant digits, ties away from zero. Non-zero
+// magnitudes run from 1E-64 up to below 1E63: a smaller result becomes 0, a
+// larger one raises error 6 (overflow). Division by zero raises error 11, a
+// function outside its domain raises error 5. Errors are raised as `Trap`
+// (trap.h).
+//
+// The 8-byte image is the stored form of a number in cell records and
+// formula code: byte 0 holds the sign in bit 7 and the exponent + 64 in bits
+// 0-6, bytes 1-7 hold the 14 digits as packed decimal, high nibble first; the
+// value is 0.d1d2...d14 x 10^(exponent - 64), and zero is eight zero bytes.
+// The 4-byte short form `Decimal4` has the same layout with 6 digits.
+//
+// `Decimal` is trivially copyable and never allocates, so the evaluator can
+// keep tables of them on its hot path.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mox {
+
+class Decimal {
+ public:
+  constexpr Decimal() = default;  // zero
+
+  // Exact conversion from an integer (any 32-bit value).
+  static Decimal from_int(int32_t v);
+  // The number held in an 8-byte image (bytes read as stored; a malformed
+  // image, such as a nibble above 9, reads as the nearest sensible value and
+  // never fails).
+  static Decimal from_image(const uint8_t* image8);
+  static Decimal from_image(std::string_view image8);  // at least 8 bytes
+  void to_image(uint8_t* image8) const;
+  std::array<uint8_t, 8> image() const;
+  std::string image_string() const;  // the 8 bytes as a string
+
+  // Text to number: optional sign, digits, optional point and digits,
+  // optional exponent "E" with optional sign; stops at the first character
+  // that does not fit and yields 0 when no digits were read. `used`, when
+  // given, receives the number of characters consumed. Overflow raises 6.
+  static Decimal parse(std::string_view text, size_t* used = nullptr);
+
+  // Number to text: shortest form with at most 14 significant digits, a
+  // leading blank for zero and positive values, "-" for negative ones, no
+  // trailing zeros and no point for whole numbers; exponent form with "D"
+  // (for example " 1.5D+20") where the plain form would not do.
+  std::string to_text() const;
+
+  // Rounds to the nearest integer (ties away from zero); a result outside
+  // -32768..32767 raises 6.
+  int16_t to_int16() const;
+  // As to_int16, for the wider range of a 32-bit integer.
+  int32_t to_int32() const;
+  // The value as a binary double (for benchmarks and diagnostics only).
+  double to_double() const;
+
+  // The error marker -1E-15: a formula that has no numeric value holds it.
+  static Decimal error_marker();
+  bool is_error_marker() const;
+
+  bool is_zero() const;
+  bool is_negative() const;
+
+  friend Decimal operator+(const Decimal& a, const Decimal& b);
+  friend Decimal operator-(const Decimal& a, const Decimal& b);
+  friend Decimal operator*(const Decimal& a, const Decimal& b);
+  friend Decimal operator/(const Decimal& a, const Decimal& b);
+  Decimal operator-() const;
+  Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
+  Decimal& operator-=(const Decimal& b) { return *this = *this - b; }
+  Decimal& operator*=(const Decimal& b) { return *this = *this * b; }
+  Decimal& operator/=(const Decimal& b) { return *this = *this / b; }
+  friend bool operator==(const Decimal& a, const Decimal& b);
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+
+  // Internal representation: coefficient (0 or 10^13..10^14-1, i.e. exactly
+  // 14 digits when non-zero), exponent such that value = coef x 10^exp, sign.
+  int64_t coef_ = 0;
+  int16_t exp_ = 0;
+  bool neg_ = false;
+};
+
+// Functions of the formula language and of the system's routines.
+Decimal dec_abs(const Decimal& x);
+Decimal dec_sgn(const Decimal& x);    // -1, 0 or 1
+Decimal dec_fix(const Decimal& x);    // truncation towards zero
+Decimal dec_int(const Decimal& x);    // floor
+Decimal dec_ln(const Decimal& x);     // x <= 0 raises 5
+Decimal dec_exp(const Decimal& x);    // overflow raises 6
+Decimal dec_sqrt(const Decimal& x);   // x < 0 raises 5
+Decimal dec_pow(const Decimal& x, const Decimal& y);  // any real y; integer powers of ten exact
+Decimal dec_sin(const Decimal& x);
+Decimal dec_cos(const Decimal& x);
+Decimal dec_tan(const Decimal& x);
+Decimal dec_atn(const Decimal& x);
+
+// Pseudo-random numbers in [0, 1), seedable.
+class DecimalRandom {
+ public:
+  void seed(uint64_t s);
+  Decimal next();
+
+ private:
+  uint64_t state_ = 0x853c49e6748fea9bULL;
+};
+
+// The short 4-byte form: 6 significant digits, same layout as the long one.
+class Decimal4 {
+ public:
+  constexpr Decimal4() = default;
+  // Keeps 6 significant digits (rounded, ties away from zero).
+  static Decimal4 from(const Decimal& d);
+  Decimal to_decimal() const;
+  std::array<uint8_t, 4> image() const;
+  static Decimal4 from_image(const uint8_t* image4);
+  friend bool operator==(const Decimal4&, const Decimal4&) = default;
+
+ private:
+  std::array<uint8_t, 4> image_{};
+};
+
+// Rounds x to n decimal places, ties away from zero; n > 14 leaves x as it is.
+// x x 10^n beyond the range raises 6.
+void ROUND(Decimal& x, int16_t n);
+
+}  // namespace mox

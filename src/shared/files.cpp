@@ -1,0 +1,10 @@
+#include "shared/files.h"
+
+namespace mox {
+
+struct FileTable::Open {};
+
+FileTable::FileTable() = default;
+FileTable::~FileTable() = default;
+
+}  // namespace mox
