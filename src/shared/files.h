@@ -34,6 +34,9 @@ namespace pc {
 class Platform;
 }
 
+// The system's error number for a failed platform call's errno value.
+int16_t error_for_errno(int e);
+
 // The Linux path for a name as typed (drive prefix mapped, existing file
 // found case-insensitively). Raises 64 for a name that cannot be a file name.
 std::string host_path(const pc::Platform* platform, std::string_view name);
@@ -80,8 +83,9 @@ class FileTable {
   // The Linux path an open file was opened under.
   std::string path(int16_t no) const;
 
+  struct Open;  // one open file; defined in files.cpp
+
  private:
-  struct Open;
   const pc::Platform* platform_ = nullptr;
   std::map<int16_t, std::unique_ptr<Open>> files_;
 };
