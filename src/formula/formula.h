@@ -1,0 +1,83 @@
+// The formula engine: translation of formulas into code, and evaluation.
+//
+// `PARSER` translates an encoded formula (cell names and print directives
+// already 4-byte items, everything else plain text) into formula code: an
+// optional table of up to 25 numeric constants (a count byte, then 8-byte
+// number images) followed by a postfix string of 4-byte operand items and
+// one-byte operator codes. `EVALUATE` reduces that code to one value,
+// reading cells through `fetch_value`, and `FORMULA` is the entry point that
+// does both. Neither ever fails on any input: a malformed formula is a
+// formula error (`formula_error` = 1 with a message number in `msg_no`), a
+// value that cannot be computed is a value error (`value_error` = 1); the
+// caller then stores the error marker. Limits (25 constants, 40 groups, 100
+// number slots, a bounded code length) are checked, never overrun.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/decimal.h"
+
+namespace mox {
+
+struct State;
+
+// Operator codes of the postfix string. Codes below 25 take one operand,
+// 25 to 135 two, 136 and above three (LOOKUP four).
+namespace op {
+inline constexpr uint8_t abs_ = 1, atn = 2, cos_ = 3, exp_ = 4, fix = 5, int_ = 6, log_ = 7,
+                         sgn = 8, sin_ = 9, sqr = 10, tan_ = 11, random = 12;
+inline constexpr uint8_t if_ = 20, then_end = 21, else_end = 22;
+inline constexpr uint8_t ne = 29, ge = 30, le = 31;
+inline constexpr uint8_t and_ = 38, mul = 42, add = 43, sub = 45, div = 47;
+inline constexpr uint8_t lt = 60, eq = 61, gt = 62;
+inline constexpr uint8_t mod = 92, pow = 94, or_ = 124, not_ = 126;
+inline constexpr uint8_t round = 129;
+inline constexpr uint8_t min = 130, max = 131, sum = 132, count = 133, average = 134, stdev = 135;
+inline constexpr uint8_t npv = 140, lookup = 145;
+inline constexpr uint8_t rate = 150, principal = 151, term = 152, payment = 153;
+}  // namespace op
+
+// Limits of one formula.
+inline constexpr int max_constants = 25;
+inline constexpr int max_groups = 40;
+inline constexpr int max_slots = 100;
+// The longest formula code the parser produces; longer code is a formula
+// error (message 4). Far above anything an entry of the line editor needs.
+inline constexpr size_t max_code_length = 4096;
+// The most halvings RATE makes before it settles on the last midpoint.
+inline constexpr int rate_max_halvings = 100;
+
+// Messages of the parser and evaluator.
+namespace formula_msg {
+inline constexpr int16_t syntax = 4;
+inline constexpr int16_t range_form = 25;
+inline constexpr int16_t range_reversed = 26;
+inline constexpr int16_t argument_shape = 27;
+inline constexpr int16_t parentheses = 28;
+inline constexpr int16_t broken_conditional = 100;
+}  // namespace formula_msg
+
+// Translates `text` (an encoded formula) into `code` unless `code` already
+// holds code, which is then used unchanged. `formula_work` receives the
+// text, or the code when there is one. Clears `formula_error` and
+// `value_error` first. A syntax error sets `formula_error` = 1 and `msg_no`
+// (4, 25, 26, 27 or 28) and leaves `code` unchanged; a numeric literal that
+// overflows sets `value_error` = 1 and produces no code. `is_constant` is
+// cleared when the text shows an operator or a parenthesis, and, when
+// `keep_values` = 0, when the text read as a number differs from its
+// constant.
+void PARSER(State& st, const std::string& text, std::string& code);
+
+// Evaluates the code in `formula_work` into `result`, rounded to the
+// current cell's decimals (`cell_decimals`, or `glob_decimals` when -1).
+// Clears both flags first; on an error `result` is not rounded and
+// `marker_code` receives the code the display shows for the cell.
+void EVALUATE(State& st, Decimal& result);
+
+// Translates (unless `code` holds code) and evaluates. On a parser error
+// `result` is left unchanged and `marker_code` is emptied. `text` and
+// `code` may be fields of the state (`cell_text`, `cell_code`).
+void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result);
+
+}  // namespace mox
