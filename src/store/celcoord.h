@@ -1,0 +1,44 @@
+// Cell names, the range prompt and the command path on the entry line.
+//
+// `CELCOORD` turns a column and row into the cell name (C7, AB12, IU16384);
+// `show_address` shows such a name at the start of the entry line as the
+// progress display of long loops and as the cursor cell's name. `CELRANGE`
+// is the one prompt through which commands ask for a range: it returns only
+// a well-formed range within the worksheet limits (or "ALL", or "VALUES"
+// where allowed), asking again with the user's text kept otherwise.
+// `POSPARM` redraws the command path ("/" and the answers so far).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mox {
+
+struct State;
+
+// The column letters of `col`: A..Z for 1..26, then AA..IU. No range check.
+std::string col_letters(int col);
+
+// Sets `text` to the name of cell (col, row). No range checks are made.
+void CELCOORD(State& st, int16_t col, int16_t row, std::string& text);
+
+// Hides the cursor and prints the name of (col, row), blank-padded to 5
+// characters, at column 1 of the entry line in the entry-line colour. The
+// name is left in `coord_text`.
+void show_address(State& st, int16_t col, int16_t row);
+
+// Asks for a range at the current `out_col` of the entry line, with
+// `input_buf` as the default answer. On return `range_spec` holds the 9-byte
+// encoded range (top-left item, ":", bottom-right item), "ALL" or "VALUES"
+// (the latter only while `values_allowed` = 1); `all_range` holds A1 to
+// (`last_col`, `last_row`). When the user gave up, `key_code` is the cancel
+// code or Backspace and `range_spec` is not to be used.
+void CELRANGE(State& st);
+
+// Prints "/" and every non-empty answer 1 .. `cmd_param_next` - 1 of
+// `cmd_params`, each followed by ",", from column 7 of the entry line in
+// the entry-line colour; erases the rest of the line and sets `edit_col`
+// just after the printed text.
+void POSPARM(State& st);
+
+}  // namespace mox

@@ -1,0 +1,699 @@
+#include "store/cellstore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shared/state.h"
+#include "store/celcoord.h"
+#include "store/screenio.h"
+
+namespace mox {
+
+namespace {
+
+constexpr int kBlock = 16;
+// Bytes of a record held by a block that links to a further block.
+constexpr int kLinked = 14;
+// A length byte can claim up to 255 bytes: 18 blocks of chain.
+constexpr int kMaxChain = 18;
+constexpr int kGatherSize = kMaxChain * kLinked + kBlock;
+// Stores between two showings of the free-memory figure.
+constexpr int16_t kShowEvery = 20;
+// Where the simulated free memory begins, as a paragraph number.
+constexpr int32_t kFirstFreeParagraph = 0x1000;
+
+constexpr int16_t kMsgClear = 1;
+constexpr int16_t kMsgMemoryFull = 17;
+constexpr int16_t kMsgCompacting = 120;
+
+constexpr std::string_view kNoRam = "There is not enough RAM memory for MOX-TAB to run.";
+
+size_t index_pos(const State& st, int col, int row) {
+  return static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
+         static_cast<size_t>(col - 1);
+}
+
+// Outside the worksheet limits, or outside the index as it was made.
+bool outside(const State& st, int col, int row) {
+  return col < 1 || row < 1 || col > st.max_cols || row > st.max_rows || col > st.index_cols ||
+         row > st.index_rows || index_pos(st, col, row) >= st.cell_index.size();
+}
+
+// Record types 4 to 7 exist only in damaged records; they read as text.
+int16_t cell_type_of(uint8_t flags) {
+  int type = flags & recflag::type_mask;
+  return static_cast<int16_t>(type > 3 ? 3 : type);
+}
+
+// The block a (possibly damaged) index entry points at; 0 when it points
+// outside the pool.
+int32_t slot_of(const State& st, int16_t entry) {
+  int32_t slot = entry < 0 ? -static_cast<int32_t>(entry) : entry;
+  return slot < pool_block_count(st) ? slot : 0;
+}
+
+const uint8_t* block_ptr(const State& st, int32_t k) {
+  return st.pool.data() + static_cast<size_t>(k) * kBlock;
+}
+uint8_t* block_ptr(State& st, int32_t k) {
+  return st.pool.data() + static_cast<size_t>(k) * kBlock;
+}
+
+uint16_t get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Offset of the value inside a record (0-based), from its flags.
+int value_offset(uint8_t flags) {
+  return 2 + ((flags & recflag::word1) ? 2 : 0) + ((flags & recflag::word2) ? 2 : 0);
+}
+
+// Gathers the chain from `slot` into buf (kGatherSize bytes, zero-filled
+// first); returns the record length actually available.
+int gather(const State& st, int32_t slot, uint8_t* buf) {
+  std::memset(buf, 0, kGatherSize);
+  int32_t blocks = pool_block_count(st);
+  if (slot <= 0 || slot >= blocks) return 0;
+  const uint8_t* b = block_ptr(st, slot);
+  std::memcpy(buf, b, kBlock);
+  int len = buf[1];
+  int read = 1;
+  while (kLinked * read + 2 < len && read < kMaxChain) {
+    int32_t next = get16(buf + kLinked * read);
+    if (next <= 0 || next >= blocks) return std::min(len, kLinked * read);
+    std::memcpy(buf + kLinked * read, block_ptr(st, next), kBlock);
+    ++read;
+  }
+  return len;
+}
+
+// Fields of a format word read by descending thresholds: each field is a
+// list of (pattern, value), the first pattern the word reaches wins and is
+// taken off.
+struct Step {
+  uint16_t pattern;
+  int16_t value;
+};
+
+int16_t take(uint16_t& w, std::initializer_list<Step> steps) {
+  for (const Step& s : steps) {
+    if (w >= s.pattern) {
+      w = static_cast<uint16_t>(w - s.pattern);
+      return s.value;
+    }
+  }
+  return 0;
+}
+
+void reset_current(State& st) {
+  st.cell_fmt_word1 = 0;
+  st.cell_fmt_word2 = 0;
+  st.cell_justify = st.cell_commas = st.cell_bargraph = st.cell_dollar = 0;
+  st.cell_parens = st.cell_percent = st.cell_hide = st.cell_protected = 0;
+  st.cell_zero_blank = 0;
+  st.cell_decimals = -1;
+  st.cell_type = 0;
+  st.cell_is_external = 0;
+  st.cell_value = Decimal();
+  st.cell_text.clear();
+  st.cell_xref.clear();
+  st.cell_code.clear();
+  st.rec_len = 0;
+}
+
+// A number cell's value from its text, as the compact form keeps it.
+Decimal value_from_text(const State& st, std::string_view text, int16_t decimals) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  Decimal v = Decimal::parse(text.substr(i));
+  ROUND(v, decimals == -1 ? st.glob_decimals : decimals);
+  return v;
+}
+
+// A length-prefixed part of the text part: L, then L bytes.
+std::string_view split_prefix(std::string_view& rest) {
+  if (rest.empty()) return {};
+  size_t n = std::min<size_t>(static_cast<uint8_t>(rest[0]), rest.size() - 1);
+  std::string_view part = rest.substr(1, n);
+  rest.remove_prefix(1 + n);
+  return part;
+}
+
+void decode_record(State& st, const uint8_t* buf, int len) {
+  uint8_t flags = buf[0];
+  st.rec_len = static_cast<int16_t>(len);
+  int p = 2;
+  if (flags & recflag::word1) {
+    st.cell_fmt_word1 = static_cast<int16_t>(get16(buf + p));
+    p += 2;
+  }
+  if (flags & recflag::word2) {
+    st.cell_fmt_word2 = static_cast<int16_t>(get16(buf + p));
+    p += 2;
+  }
+  bool has_value = flags & recflag::value;
+  if (has_value) {
+    st.cell_value = Decimal::from_image(buf + p);
+    p += 8;
+  }
+  unpack_format_words(st);
+  st.cell_type = cell_type_of(flags);
+  std::string_view rest;
+  if (len > p) rest = std::string_view(reinterpret_cast<const char*>(buf) + p, len - p);
+  if (flags & recflag::code) st.cell_code.assign(split_prefix(rest));
+  if (flags & recflag::xref) {
+    st.cell_xref.assign(split_prefix(rest));
+    st.cell_is_external = 1;
+  }
+  st.cell_text.assign(rest);
+  if (st.cell_type == 2 && !has_value)
+    st.cell_value = value_from_text(st, st.cell_text, st.cell_decimals);
+}
+
+// Frees the chain starting at `slot`.
+void free_chain(State& st, int32_t slot) {
+  int32_t blocks = pool_block_count(st);
+  if (slot <= 0 || slot >= blocks) return;
+  int len = block_ptr(st, slot)[1];
+  for (int n = 0; n < kMaxChain && slot > 0 && slot < blocks; ++n) {
+    uint8_t* b = block_ptr(st, slot);
+    int32_t next = len > kBlock ? get16(b + kLinked) : 0;
+    std::memset(b, 0, kBlock);
+    ++st.free_slots;
+    if (len <= kBlock) break;
+    slot = next;
+    len -= kLinked;
+  }
+}
+
+// Block count and size of the last piece of a record of length len.
+void chain_shape(int len, int& linked, int& last) {
+  if (len <= kBlock) {
+    linked = 0;
+    last = len;
+    return;
+  }
+  linked = len / kLinked;
+  last = len % kLinked;
+  if (last <= 2) {
+    --linked;
+    last += kLinked;
+  }
+}
+
+bool all_zero(const uint8_t* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// Builds the record of the current cell into rec; returns its length.
+int build_record(State& st, uint8_t* rec) {
+  int type = st.cell_type & recflag::type_mask;
+  uint8_t flags = static_cast<uint8_t>(type);
+  int p = 2;
+  if (st.cell_fmt_word1 != 0) {
+    put16(rec + p, static_cast<uint16_t>(st.cell_fmt_word1));
+    flags |= recflag::word1;
+    p += 2;
+  }
+  if (st.cell_fmt_word2 != 0) {
+    put16(rec + p, static_cast<uint16_t>(st.cell_fmt_word2));
+    flags |= recflag::word2;
+    p += 2;
+  }
+  std::string_view code;
+  bool is_marker = st.cell_value.is_error_marker();
+  if (type == 1 || type == 2) {
+    bool store_value = st.keep_values == 0 ? type == 1 : (type == 1 || type == 2);
+    if (store_value) {
+      st.cell_value.to_image(rec + p);
+      flags |= recflag::value;
+      p += 8;
+    }
+    size_t xref_part = st.cell_xref.empty() ? 0 : 1 + st.cell_xref.size();
+    if (st.keep_values == 0) {
+      if (type == 1 && is_marker) code = st.marker_code;
+    } else {
+      code = is_marker ? std::string_view(st.marker_code) : std::string_view(st.cell_code);
+      if (code.size() + xref_part + st.cell_text.size() > 180) code = {};
+    }
+  }
+  // A prefix longer than its length byte can say is not written.
+  if (code.size() > 255) code = {};
+  std::string_view xref = st.cell_xref;
+  if (xref.size() > 255) xref = xref.substr(0, 255);
+  st.cell_is_external = xref.empty() ? 0 : 1;
+  if (!code.empty()) flags |= recflag::code;
+  if (!xref.empty()) flags |= recflag::xref;
+  auto append = [&](std::string_view part) {
+    size_t n = std::min<size_t>(part.size(), record_max - p);
+    std::memcpy(rec + p, part.data(), n);
+    p += static_cast<int>(n);
+  };
+  auto append_prefixed = [&](std::string_view part) {
+    if (part.empty() || p + 1 >= record_max) return;
+    part = part.substr(0, std::min<size_t>(part.size(), record_max - p - 1));
+    rec[p++] = static_cast<uint8_t>(part.size());
+    append(part);
+  };
+  append_prefixed(code);
+  append_prefixed(xref);
+  append(st.cell_text);
+  rec[0] = flags;
+  rec[1] = static_cast<uint8_t>(p);
+  return p;
+}
+
+// Writes the record rec of length len as a chain, from the last piece to
+// the first; returns the first block, or 0 when no block was left (the
+// blocks already taken are given back).
+int32_t write_chain(State& st, uint8_t* rec, int len) {
+  int linked = 0, last = 0;
+  // A chain's last block must not read as free; trailing zero bytes that
+  // would make a full last block all zero are not kept.
+  for (;;) {
+    chain_shape(len, linked, last);
+    if (linked == 0 || last < kBlock || !all_zero(rec + linked * kLinked, last)) break;
+    --len;
+  }
+  rec[1] = static_cast<uint8_t>(len);
+  int32_t taken[kMaxChain];
+  int ntaken = 0;
+  int32_t next = 0;
+  for (int piece = linked; piece >= 0; --piece) {
+    find_free_block(st);
+    if (st.cell_slot == 0) {
+      for (int i = 0; i < ntaken; ++i) {
+        std::memset(block_ptr(st, taken[i]), 0, kBlock);
+        ++st.free_slots;
+      }
+      return 0;
+    }
+    uint8_t* b = block_ptr(st, st.cell_slot);
+    std::memset(b, 0, kBlock);
+    if (piece == linked) {
+      std::memcpy(b, rec + piece * kLinked, last);
+      if (last < kBlock && all_zero(b, last)) b[last] = 0xFF;
+    } else {
+      std::memcpy(b, rec + piece * kLinked, kLinked);
+      put16(b + kLinked, static_cast<uint16_t>(next));
+    }
+    --st.free_slots;
+    taken[ntaken++] = st.cell_slot;
+    next = st.cell_slot;
+  }
+  return next;
+}
+
+void store_cell(State& st, int16_t col, int16_t row);
+
+void store_value_only(State& st, int16_t col, int16_t row) {
+  if (outside(st, col, row)) return;
+  int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
+  st.cell_slot = static_cast<int16_t>(slot);
+  if (slot == 0) return;
+  uint8_t* b = block_ptr(st, slot);
+  if (!(b[0] & recflag::value)) return;
+  uint8_t image[8];
+  st.cell_value.to_image(image);
+  uint8_t* v = b + value_offset(b[0]);
+  if (std::memcmp(v, image, 8) != 0) std::memcpy(v, image, 8);
+}
+
+void store_cell(State& st, int16_t col, int16_t row) {
+  if (outside(st, col, row)) return;
+  int16_t& entry = st.cell_index[index_pos(st, col, row)];
+  st.cell_slot = static_cast<int16_t>(slot_of(st, entry));
+  free_chain(st, st.cell_slot);
+  if (st.cell_type == 0 && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
+    entry = 0;
+    st.cell_slot = 0;
+    st.cell_is_external = 0;
+    return;
+  }
+  uint8_t rec[kGatherSize] = {};
+  int len = build_record(st, rec);
+  int32_t first = write_chain(st, rec, len);
+  st.rec_len = rec[1];
+  st.cell_slot = static_cast<int16_t>(first);
+  if (first == 0) {
+    // Not even the reserve had room: the cell is left empty and the store
+    // reports memory full.
+    entry = 0;
+    st.memory_full = 1;
+    st.free_slots = 0;
+    return;
+  }
+  bool negative = st.cell_type == 2 || st.cell_type == 3;
+  entry = static_cast<int16_t>(negative ? -first : first);
+  st.last_col = std::max(st.last_col, col);
+  st.last_row = std::max(st.last_row, row);
+  st.sheet_changed = 1;
+}
+
+// The current-cell fields, kept across a compaction so that the caller of
+// the store finds them as it left them.
+struct CurrentCell {
+  int16_t slot, type, is_external, rec_len, word1, word2;
+  int16_t justify, commas, bargraph, dollar, parens, percent, hide, protect, zero_blank, decimals;
+  Decimal value;
+  std::string text, code, xref;
+
+  explicit CurrentCell(State& st)
+      : slot(st.cell_slot),
+        type(st.cell_type),
+        is_external(st.cell_is_external),
+        rec_len(st.rec_len),
+        word1(st.cell_fmt_word1),
+        word2(st.cell_fmt_word2),
+        justify(st.cell_justify),
+        commas(st.cell_commas),
+        bargraph(st.cell_bargraph),
+        dollar(st.cell_dollar),
+        parens(st.cell_parens),
+        percent(st.cell_percent),
+        hide(st.cell_hide),
+        protect(st.cell_protected),
+        zero_blank(st.cell_zero_blank),
+        decimals(st.cell_decimals),
+        value(st.cell_value),
+        text(st.cell_text),
+        code(st.cell_code),
+        xref(st.cell_xref) {}
+
+  void restore(State& st) const {
+    st.cell_slot = slot;
+    st.cell_type = type;
+    st.cell_is_external = is_external;
+    st.rec_len = rec_len;
+    st.cell_fmt_word1 = word1;
+    st.cell_fmt_word2 = word2;
+    st.cell_justify = justify;
+    st.cell_commas = commas;
+    st.cell_bargraph = bargraph;
+    st.cell_dollar = dollar;
+    st.cell_parens = parens;
+    st.cell_percent = percent;
+    st.cell_hide = hide;
+    st.cell_protected = protect;
+    st.cell_zero_blank = zero_blank;
+    st.cell_decimals = decimals;
+    st.cell_value = value;
+    st.cell_text = text;
+    st.cell_code = code;
+    st.cell_xref = xref;
+  }
+};
+
+// Rewrites every cell in the compact form.
+void compact(State& st) {
+  CurrentCell kept(st);
+  st.keep_values = 0;
+  store_io::show_message_now(st, kMsgCompacting);
+  for (int16_t row = 1; row <= st.last_row; ++row) {
+    if (row > 1) show_address(st, 1, row);
+    for (int16_t col = 1; col <= st.last_col; ++col) {
+      if (index_entry(st, col, row) == 0) continue;
+      RETRIEVE(st, col, row);
+      store_cell(st, col, row);
+    }
+  }
+  store_io::show_message_now(st, kMsgClear);
+  kept.restore(st);
+}
+
+void show_free_memory(State& st) {
+  int k = (std::max<int>(st.free_slots, 0) + 32) / 64;
+  std::string text = std::to_string(k) + "K";
+  text.resize(5, ' ');
+  int16_t line = st.out_line, col = st.out_col;
+  store_io::print_message_colour(st, st.status_line, 1, text);
+  st.out_line = line;
+  st.out_col = col;
+}
+
+void bookkeeping(State& st) {
+  if (st.free_slots >= 1) st.memory_full = 0;
+  if (st.mem_show_count > 0 && st.free_slots > 0) {
+    --st.mem_show_count;
+    return;
+  }
+  st.mem_show_count = kShowEvery;
+  if (st.free_slots < 1) {
+    if (st.keep_values == 1) compact(st);
+    if (st.free_slots <= 0) {
+      st.msg_no = kMsgMemoryFull;
+      st.memory_full = 1;
+      st.free_slots = 0;
+    }
+  }
+  show_free_memory(st);
+}
+
+}  // namespace
+
+int32_t pool_block_count(const State& st) {
+  return static_cast<int32_t>(st.pool.size() / kBlock);
+}
+
+void read_block(const State& st, int32_t k, std::string& out) {
+  out.assign(kBlock, '\0');
+  if (k < 0 || k >= pool_block_count(st)) return;
+  std::memcpy(out.data(), block_ptr(st, k), kBlock);
+}
+
+void write_block(State& st, int32_t k, const std::string& data) {
+  if (k < 0 || k >= pool_block_count(st)) return;
+  uint8_t* b = block_ptr(st, k);
+  std::memset(b, 0, kBlock);
+  std::memcpy(b, data.data(), std::min<size_t>(data.size(), kBlock));
+}
+
+void clear_block(State& st, int32_t k) {
+  if (k < 0 || k >= pool_block_count(st)) return;
+  std::memset(block_ptr(st, k), 0, kBlock);
+}
+
+void clear_blocks(State& st, int32_t n) {
+  int32_t last = std::min(n, pool_block_count(st) - 1);
+  if (last < 0) return;
+  std::memset(st.pool.data(), 0, static_cast<size_t>(last + 1) * kBlock);
+}
+
+bool block_is_free(const State& st, int32_t k) {
+  if (k < 0 || k >= pool_block_count(st)) return false;
+  uint64_t a, b;
+  std::memcpy(&a, block_ptr(st, k), 8);
+  std::memcpy(&b, block_ptr(st, k) + 8, 8);
+  return (a | b) == 0;
+}
+
+void read_record(const State& st, int32_t slot, std::string& out) {
+  uint8_t buf[kGatherSize];
+  int len = gather(st, slot, buf);
+  out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+}
+
+int16_t index_entry(const State& st, int16_t col, int16_t row) {
+  if (outside(st, col, row)) return 0;
+  size_t pos = index_pos(st, col, row);
+  return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
+}
+
+void pack_format_words(State& st) {
+  int bar = st.cell_bargraph >= 1 && st.cell_bargraph <= 4 ? 8 - st.cell_bargraph : 0;
+  int w1 = (st.cell_justify & 3) << 13 | (st.cell_commas & 3) << 11 | bar << 8 |
+           (st.cell_dollar & 3) << 6 | (st.cell_parens & 3) << 4 | (st.cell_percent & 3) << 2;
+  int decimals = st.cell_decimals >= 0 && st.cell_decimals <= 15 ? st.cell_decimals + 1 : 0;
+  int w2 = (st.cell_hide & 3) << 13 | (st.cell_protected & 1) << 11 |
+           (st.cell_zero_blank & 3) << 9 | decimals;
+  st.cell_fmt_word1 = static_cast<int16_t>(w1);
+  st.cell_fmt_word2 = static_cast<int16_t>(w2);
+}
+
+void unpack_format_words(State& st) {
+  uint16_t w2 = static_cast<uint16_t>(st.cell_fmt_word2) & 0x7FFF;
+  int decimals = (w2 & 0x1FF) - 1;
+  st.cell_decimals = static_cast<int16_t>(std::min(decimals, 15));
+  w2 &= 0x7E00;
+  st.cell_hide = take(w2, {{0x6000, 3}, {0x4000, 2}, {0x2000, 1}});
+  st.cell_protected = take(w2, {{0x0800, 1}});
+  st.cell_zero_blank = take(w2, {{0x0400, 2}, {0x0200, 1}});
+  uint16_t w1 = static_cast<uint16_t>(st.cell_fmt_word1) & 0x7FFF;
+  st.cell_justify = take(w1, {{0x6000, 3}, {0x4000, 2}, {0x2000, 1}});
+  st.cell_commas = take(w1, {{0x1000, 2}, {0x0800, 1}});
+  st.cell_bargraph = take(w1, {{0x0700, 1}, {0x0600, 2}, {0x0500, 3}, {0x0400, 4}});
+  st.cell_dollar = take(w1, {{0x0080, 2}, {0x0040, 1}});
+  st.cell_parens = take(w1, {{0x0020, 2}, {0x0010, 1}});
+  st.cell_percent = take(w1, {{0x0008, 2}, {0x0004, 1}});
+}
+
+void pool_bounds(State& st) {
+  int32_t paragraphs = st.pc ? st.pc->memory_paragraphs : 0;
+  int32_t first = 0, last = 0;
+  if (paragraphs > 0) {
+    first = kFirstFreeParagraph;
+    last = std::min<int32_t>(first + paragraphs - 1, 0xFFFF);
+  }
+  st.pool_base = static_cast<int16_t>(static_cast<uint16_t>(first));
+  st.pool_end = static_cast<int16_t>(static_cast<uint16_t>(last));
+  st.pool_base_num = Decimal4::from(Decimal::from_int(first));
+  st.pool_end_num = Decimal4::from(Decimal::from_int(last));
+}
+
+void ZAP(State& st) {
+  int32_t base = static_cast<uint16_t>(st.pool_base);
+  int32_t end = static_cast<uint16_t>(st.pool_end);
+  int32_t span = end - base;
+  if (span < min_pool_paragraphs) {
+    if (st.pc) {
+      auto& video = st.pc->video;
+      int line = std::min(video.cursor_line() + 2, video.lines());
+      video.write_string_direct(kNoRam, line, 1, 0x07);
+      st.pc->present();
+    }
+    st.exit_status = 1;
+    throw pc::HandOver{std::string()};
+  }
+  int32_t blocks = std::min(span, max_pool_blocks);
+  st.pool.assign(static_cast<size_t>(blocks + 1) * kBlock, 0);
+  clear_blocks(st, blocks);
+  st.pool_blocks = static_cast<int16_t>(blocks - reserve_blocks);
+  st.free_slots = st.pool_blocks;
+  st.free_hint = 1;
+
+  st.cursor_col = st.cursor_row = 1;
+  st.lit_col = st.lit_row = 1;
+  st.last_col = st.last_row = 1;
+  st.first_free_col = st.first_free_row = 1;
+  st.left_col = st.top_row = 1;
+  if (st.title_row1 != 0) st.window_rows = static_cast<int16_t>(st.window_rows + st.title_rows);
+  st.title_col1 = st.title_row1 = 0;
+  st.title_cols = st.title_rows = 0;
+  st.redraw_pending = 1;
+  st.sheet_changed = 0;
+  st.mem_show_count = 0;
+
+  st.index_cols = std::max<int16_t>(st.max_cols, 0);
+  st.index_rows = std::max<int16_t>(st.max_rows, 0);
+  st.cell_index.assign(static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows), 0);
+
+  int16_t width = st.default_width;
+  if (width == 0) width = st.screen_width > 40 ? 11 : 9;
+  for (size_t c = 1; c < st.col_width.size(); ++c) st.col_width[c] = width;
+}
+
+void RETRIEVE(State& st, int16_t col, int16_t row) {
+  reset_current(st);
+  st.cell_slot = 0;
+  if (outside(st, col, row)) return;
+  bool ok = store_io::trapped(st, [&] {
+    int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
+    st.cell_slot = static_cast<int16_t>(slot);
+    if (slot == 0) return;
+    uint8_t buf[kGatherSize];
+    int len = gather(st, slot, buf);
+    decode_record(st, buf, len);
+  });
+  if (!ok) {
+    int16_t slot = st.cell_slot;
+    reset_current(st);
+    st.cell_slot = slot;
+  }
+}
+
+void fetch_value(State& st, int16_t col, int16_t row) {
+  if (outside(st, col, row)) {
+    st.cell_type = 0;
+    st.cell_value = Decimal();
+    st.value_error = 1;
+    return;
+  }
+  int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
+  if (slot == 0) {
+    st.cell_type = 0;
+    st.cell_value = Decimal();
+    return;
+  }
+  const uint8_t* b = block_ptr(st, slot);
+  uint8_t flags = b[0];
+  int type = cell_type_of(flags);
+  st.cell_type = static_cast<int16_t>(type);
+  if (type == 3) {
+    st.cell_value = Decimal();
+  } else if (flags & recflag::value) {
+    st.cell_value = Decimal::from_image(b + value_offset(flags));
+  } else if (type == 2) {
+    bool ok = store_io::trapped(st, [&] {
+      uint8_t buf[kGatherSize];
+      int len = gather(st, slot, buf);
+      int p = value_offset(flags);
+      std::string_view rest;
+      if (len > p) rest = std::string_view(reinterpret_cast<const char*>(buf) + p, len - p);
+      if (flags & recflag::code) split_prefix(rest);
+      if (flags & recflag::xref) split_prefix(rest);
+      uint16_t w2 =
+          (flags & recflag::word2) ? get16(buf + 2 + ((flags & recflag::word1) ? 2 : 0)) : 0;
+      int decimals = std::min((w2 & 0x1FF) - 1, 15);
+      st.cell_value = value_from_text(st, rest, static_cast<int16_t>(decimals));
+    });
+    if (!ok) st.cell_value = Decimal();
+  } else {
+    st.cell_value = Decimal();
+  }
+}
+
+void find_free_block(State& st) {
+  int32_t normal_end = st.pool_blocks;
+  int32_t reserve_end = std::min<int32_t>(normal_end + reserve_blocks, pool_block_count(st));
+  int32_t hint = st.free_hint;
+  if (hint < 1 || hint >= reserve_end) hint = 1;
+  bool wrapped = false;
+  for (;;) {
+    if (block_is_free(st, hint)) {
+      st.free_hint = static_cast<int16_t>(hint);
+      st.cell_slot = static_cast<int16_t>(hint);
+      return;
+    }
+    ++hint;
+    if (hint < normal_end) continue;
+    if (!wrapped) {
+      wrapped = true;
+      hint = 1;
+      if (hint < normal_end) continue;
+    }
+    break;
+  }
+  st.free_slots = 0;
+  for (hint = std::max<int32_t>(normal_end, 1); hint < reserve_end; ++hint) {
+    if (block_is_free(st, hint)) {
+      st.free_hint = static_cast<int16_t>(hint);
+      st.cell_slot = static_cast<int16_t>(hint);
+      return;
+    }
+  }
+  st.free_hint = 1;
+  st.cell_slot = 0;
+}
+
+void UPDATE(State& st, int16_t col, int16_t row) {
+  store_io::trapped(st, [&] {
+    if (st.value_only == 1) {
+      st.value_only = 0;
+      if (!st.cell_value.is_error_marker()) {
+        store_value_only(st, col, row);
+        bookkeeping(st);
+        return;
+      }
+    }
+    store_cell(st, col, row);
+    bookkeeping(st);
+  });
+}
+
+}  // namespace mox

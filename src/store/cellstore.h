@@ -1,0 +1,110 @@
+// The cell store: the cell index and the pool of 16-byte blocks.
+//
+// Every cell of the worksheet lives in memory. The index `cell_index` has
+// one signed entry per cell position, row by row with the column varying
+// fastest (entry of (col, row) at (row - 1) x `index_cols` + col - 1):
+// 0 for an empty cell, otherwise the number of the first block of its
+// record, negative for number and text cells. The records (flags, length,
+// format words, value, code and reference prefixes, text) lie in `pool`,
+// chained over several blocks when longer than 16 bytes; a block is free
+// exactly when all its bytes are zero, and block 0 stays zero so an empty
+// cell reads as type 0 and value 0.
+//
+// `RETRIEVE` reads one cell into the current-cell fields, `fetch_value`
+// reads only its type and value (one block, no strings, no allocation),
+// `UPDATE` stores the current-cell fields (or only a recomputed value), and
+// `ZAP` sizes the pool and clears the worksheet. When the pool runs out the
+// store rewrites every cell in the compact form before it declares memory
+// full. Reading never trusts the pool: a damaged record or index entry
+// gives a harmless cell, never a read outside the pool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mox {
+
+struct State;
+
+// The largest number of pool blocks, and the blocks kept back as reserve.
+inline constexpr int32_t max_pool_blocks = 32700;
+inline constexpr int16_t reserve_blocks = 16;
+// The least memory, in paragraphs, the worksheet needs to start.
+inline constexpr int32_t min_pool_paragraphs = 2000;
+// The largest record the store writes.
+inline constexpr int record_max = 200;
+
+// Flags byte of a record.
+namespace recflag {
+inline constexpr uint8_t word1 = 128;
+inline constexpr uint8_t word2 = 64;
+inline constexpr uint8_t value = 32;
+inline constexpr uint8_t xref = 16;
+inline constexpr uint8_t code = 8;
+inline constexpr uint8_t type_mask = 7;
+}  // namespace recflag
+
+// The pool bounds: the first and the last paragraph of the memory free for
+// the cell pool, from the platform's simulated memory (both 0 when there is
+// none), stored in `pool_base`/`pool_end` (as 16-bit patterns) and in
+// `pool_base_num`/`pool_end_num` (as unsigned numbers).
+void pool_bounds(State& st);
+
+// Sets up an empty worksheet: checks the memory (too little prints the RAM
+// message and stops the program by ending the run), sizes and clears the
+// pool, resets the cursor, window and extent fields, recreates the index
+// with `max_cols` x `max_rows` entries and resets the column widths. The
+// caller lets the display recompute its screen lines afterwards.
+void ZAP(State& st);
+
+// Reads cell (col, row) into the current-cell fields. A position outside
+// the limits, or an empty cell, gives type 0, value 0, empty texts, format
+// fields 0 and `cell_decimals` -1.
+void RETRIEVE(State& st, int16_t col, int16_t row);
+
+// Fast read for evaluation: sets only `cell_type` and `cell_value` (text
+// cells and cells without a stored value give 0, except number cells in
+// the compact form, whose value comes from their text). Outside the limits
+// it gives type 0, value 0 and sets `value_error` = 1.
+void fetch_value(State& st, int16_t col, int16_t row);
+
+// Sets `cell_slot` to a free block, searching circularly from `free_hint`
+// and then into the reserve (setting `free_slots` to 0); 0 when not even
+// the reserve has a free block.
+void find_free_block(State& st);
+
+// Stores the current-cell fields as the record of (col, row), or deletes
+// the cell when it has type 0 and both format words are 0. Positions
+// outside `max_cols`/`max_rows` store nothing. With `value_only` = 1 only
+// the 8 value bytes of the existing record are rewritten (nothing at all
+// when they are unchanged); an error-marker value is stored in full
+// instead. The format words written are `cell_fmt_word1`/`cell_fmt_word2`
+// (see pack_format_words). `cell_text`, `cell_code` and `cell_xref` are left
+// as they were; `cell_is_external` follows `cell_xref`. Afterwards the
+// free-memory bookkeeping runs: the free figure on the status line, and on
+// exhaustion compaction (message 120) or memory full (message 17).
+void UPDATE(State& st, int16_t col, int16_t row);
+
+// Packs the current-cell format fields into `cell_fmt_word1` and
+// `cell_fmt_word2`, and unpacks them back into the fields.
+void pack_format_words(State& st);
+void unpack_format_words(State& st);
+
+// The index entry of (col, row), 0 outside the index.
+int16_t index_entry(const State& st, int16_t col, int16_t row);
+
+// Block primitives on the pool (block numbers outside the pool are
+// ignored; reading one gives zeros).
+void read_block(const State& st, int32_t k, std::string& out);
+void write_block(State& st, int32_t k, const std::string& data);
+void clear_block(State& st, int32_t k);
+void clear_blocks(State& st, int32_t n);  // blocks 0 .. n
+bool block_is_free(const State& st, int32_t k);
+// The number of blocks the pool holds.
+int32_t pool_block_count(const State& st);
+
+// Gathers the record whose chain starts at block `slot` into `out`
+// (exactly its length byte's worth of bytes, fewer if the chain is broken).
+void read_record(const State& st, int32_t slot, std::string& out);
+
+}  // namespace mox
