@@ -645,8 +645,8 @@ struct State {
   std::string cell_xref{};
 
   // ---- What survives a hand-over besides the block ----
-  // The cell index holds index_cols x index_rows entries, column-major by
-  // row within column as the cell store lays it out.
+  // The cell index holds index_cols x index_rows entries, row by row with
+  // the column varying fastest: (col, row) at (row - 1) x index_cols + col - 1.
   int16_t index_cols = 0;
   int16_t index_rows = 0;
   // The cell pool: blocks of 16 bytes, block n at bytes 16n .. 16n + 15.
