@@ -1,6 +1,8 @@
 #include "system.h"
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "configprint/moxtab3.h"
 #include "console/pc/real.h"
@@ -10,11 +12,21 @@
 
 namespace mox {
 
+namespace {
+constexpr ProgramEntry programs_of_the_system[] = {
+    {"MOXTAB", MOXTAB},
+    {"MOXTAB2", MOXTAB2},
+    {"MOXTAB3", MOXTAB3},
+    {"MOXTAB4", MOXTAB4},
+};
+}  // namespace
+
+std::span<const ProgramEntry> system_programs() {
+  return programs_of_the_system;
+}
+
 void register_programs(pc::ProgramSwitch& programs) {
-  programs.add("MOXTAB", MOXTAB);
-  programs.add("MOXTAB2", MOXTAB2);
-  programs.add("MOXTAB3", MOXTAB3);
-  programs.add("MOXTAB4", MOXTAB4);
+  for (const ProgramEntry& p : system_programs()) programs.add(p.name, p.main);
 }
 
 void attach_platform(State& st, pc::Platform& platform) {
@@ -23,20 +35,28 @@ void attach_platform(State& st, pc::Platform& platform) {
 }
 
 int run_system(int argc, char** argv) {
-  auto real = pc::make_real_platform(argc > 0 ? argv[0] : "moxtab");
-  pc::ProgramSwitch programs;
-  register_programs(programs);
-  real->platform.programs = &programs;
-  State st;
-  attach_platform(st, real->platform);
-  std::string command_line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
+  std::string note;
+  int status = 0;
+  {
+    auto real = pc::make_real_platform(argc > 0 ? argv[0] : "moxtab");
+    pc::ProgramSwitch programs;
+    register_programs(programs);
+    real->platform.programs = &programs;
+    State st;
+    attach_platform(st, real->platform);
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) command_line += ' ';
+      command_line += argv[i];
+    }
+    st.profile_arg = command_line;
+    programs.run(st, "MOXTAB");
+    note = std::move(st.exit_note);
+    status = st.exit_status;
   }
-  st.profile_arg = command_line;
-  programs.run(st, "MOXTAB");
-  return st.exit_status;
+  // The platform is gone here, so the terminal is the shell's again.
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  return status;
 }
 
 }  // namespace mox

@@ -664,6 +664,18 @@ struct State {
   // The exit status of the process when the run ends (non-zero when the
   // start-up program stops on an error such as a missing profile).
   int exit_status = 0;
+
+  // ---- Console layer: private state of the key reader ----
+  // While queued keys are played back slowly (key_delay), the monotonic time
+  // at which the countdown for the next queued key started; -1 = none running.
+  int64_t key_delay_start_ms = -1;
+
+  // ---- Start-up and program hand-over ----
+  // A program that stops the run on a fatal condition (a damaged message
+  // file, a missing program) leaves its text here as well as on the screen;
+  // the executable prints it on the error stream once the terminal is
+  // restored, so the user still reads it after the screen is given back.
+  std::string exit_note;
 };
 
 // Sets every K field, and every P field to its start-up default.
