@@ -42,8 +42,11 @@ struct Message {
 struct Faults {
   std::string source;
   int count = 0;
+  // `line` 0 is a fault of the whole source (a missing message).
   void add(int line, const std::string& what) {
-    std::cerr << source << ":" << line << ": " << what << "\n";
+    std::cerr << source << ":";
+    if (line > 0) std::cerr << line << ":";
+    std::cerr << " " << what << "\n";
     ++count;
   }
 };
