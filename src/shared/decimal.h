@@ -63,10 +63,10 @@ class Decimal {
 
   // The error marker -1E-15: a formula that has no numeric value holds it.
   static Decimal error_marker();
-  bool is_error_marker() const;
+  bool is_error_marker() const { return coef_ == 10000000000000 && exp_ == -28 && neg_; }
 
-  bool is_zero() const;
-  bool is_negative() const;
+  bool is_zero() const { return coef_ == 0; }
+  bool is_negative() const { return neg_; }
 
   friend Decimal operator+(const Decimal& a, const Decimal& b);
   friend Decimal operator-(const Decimal& a, const Decimal& b);
@@ -80,21 +80,39 @@ class Decimal {
   friend bool operator==(const Decimal& a, const Decimal& b);
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
-  // Internal representation: coefficient (0 or 10^13..10^14-1, i.e. exactly
-  // 14 digits when non-zero), exponent such that value = coef x 10^exp, sign.
+  // An integer that orders exactly like the numbers: comparing two keys is
+  // comparing the two values.
+  int64_t order_key() const {
+    const int64_t mag = coef_ == 0 ? 0 : (int64_t{exp_ + 78} << 47) | coef_;
+    return neg_ ? -mag : mag;
+  }
+
+ private:
+  friend struct DecimalAccess;
+  // Value = coef_ x 10^exp_, negated when neg_. coef_ is 0 (zero, with
+  // exp_ = 0 and neg_ = false, so zero has one form) or has exactly 14
+  // digits (10^13 <= coef_ < 10^14); exp_ runs from -77 to 49, which is the
+  // stored exponent byte (1 to 127) minus 78.
   int64_t coef_ = 0;
   int16_t exp_ = 0;
   bool neg_ = false;
 };
 
+inline bool operator==(const Decimal& a, const Decimal& b) {
+  return a.coef_ == b.coef_ && a.exp_ == b.exp_ && a.neg_ == b.neg_;
+}
+inline std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+  return a.order_key() <=> b.order_key();
+}
+
 // Functions of the formula language and of the system's routines.
 Decimal dec_abs(const Decimal& x);
-Decimal dec_sgn(const Decimal& x);    // -1, 0 or 1
-Decimal dec_fix(const Decimal& x);    // truncation towards zero
-Decimal dec_int(const Decimal& x);    // floor
-Decimal dec_ln(const Decimal& x);     // x <= 0 raises 5
-Decimal dec_exp(const Decimal& x);    // overflow raises 6
-Decimal dec_sqrt(const Decimal& x);   // x < 0 raises 5
+Decimal dec_sgn(const Decimal& x);                    // -1, 0 or 1
+Decimal dec_fix(const Decimal& x);                    // truncation towards zero
+Decimal dec_int(const Decimal& x);                    // floor
+Decimal dec_ln(const Decimal& x);                     // x <= 0 raises 5
+Decimal dec_exp(const Decimal& x);                    // overflow raises 6
+Decimal dec_sqrt(const Decimal& x);                   // x < 0 raises 5
 Decimal dec_pow(const Decimal& x, const Decimal& y);  // any real y; integer powers of ten exact
 Decimal dec_sin(const Decimal& x);
 Decimal dec_cos(const Decimal& x);

@@ -1,0 +1,85 @@
+// Prints the cost of the decimal operations the evaluator uses most, in
+// nanoseconds per operation, measured over arrays of mixed operands.
+#include "shared/decimal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using mox::Decimal;
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double ns_per_op(size_t ops, F&& body) {
+  body();  // warm up
+  const auto t0 = Clock::now();
+  body();
+  const auto t1 = Clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(ops);
+}
+
+}  // namespace
+
+int main() {
+  constexpr size_t n = 4096;
+  constexpr int rounds = 500;
+  std::vector<Decimal> a(n), b(n), out(n);
+  mox::DecimalRandom rnd;
+  rnd.seed(42);
+  const char* samples[] = {"1",    "2.5",       "-3.75",          "100",
+                           "0.01", "12345.678", "99999999999999", "-0.333",
+                           "7",    "1E10",      "4.2E-3",         "250000"};
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = Decimal::parse(samples[i % 12]) * rnd.next();
+    b[i] = Decimal::parse(samples[(i * 7 + 3) % 12]) + Decimal::from_int(static_cast<int32_t>(i));
+  }
+  Decimal sink;
+  const size_t ops = n * rounds;
+
+  const double add = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = a[i] + b[i];
+    sink += out[n / 2];
+  });
+  const double mul = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = a[i] * b[i];
+    sink += out[n / 3];
+  });
+  const double div = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = a[i] / b[i];
+    sink += out[n / 5];
+  });
+  const double cmp = ns_per_op(ops, [&] {
+    size_t less = 0;
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) less += a[i] < b[i] ? 1 : 0;
+    sink += Decimal::from_int(static_cast<int32_t>(less & 0xffff));
+  });
+  std::vector<uint8_t> images(n * 8);
+  const double image = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r) {
+      for (size_t i = 0; i < n; ++i) a[i].to_image(&images[i * 8]);
+      for (size_t i = 0; i < n; ++i) out[i] = Decimal::from_image(&images[i * 8]);
+    }
+    sink += out[n / 7];
+  });
+  const double sum_chain = ns_per_op(ops, [&] {
+    Decimal s;
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) s += a[i];
+    sink += s;
+  });
+
+  std::printf("decimal add          %7.2f ns\n", add);
+  std::printf("decimal multiply     %7.2f ns\n", mul);
+  std::printf("decimal divide       %7.2f ns\n", div);
+  std::printf("decimal compare      %7.2f ns\n", cmp);
+  std::printf("image round trip     %7.2f ns\n", image);
+  std::printf("running sum (chain)  %7.2f ns\n", sum_chain);
+  std::printf("(checksum %s)\n", sink.to_text().c_str());
+  return 0;
+}
