@@ -1,0 +1,579 @@
+#include "store/cellstore.h"
+
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+namespace mox::testing_store {
+namespace {
+
+Decimal num(const char* text) {
+  return Decimal::parse(text);
+}
+
+std::string image(const Decimal& d) {
+  return d.image_string();
+}
+
+TEST_F(StoreTest, ZapSizesThePoolFromTheMemory) {
+  EXPECT_EQ(st.pool_blocks, max_pool_blocks - reserve_blocks);
+  EXPECT_EQ(st.free_slots, st.pool_blocks);
+  EXPECT_EQ(st.free_hint, 1);
+  EXPECT_EQ(st.index_cols, 64);
+  EXPECT_EQ(st.index_rows, 256);
+  EXPECT_EQ(st.cell_index.size(), 64u * 256u);
+
+  setup(2001);
+  EXPECT_EQ(static_cast<uint16_t>(st.pool_end) - static_cast<uint16_t>(st.pool_base), 2000);
+  EXPECT_EQ(st.pool_end_num.to_decimal(), Decimal::from_int(static_cast<uint16_t>(st.pool_end)));
+  EXPECT_EQ(st.pool_blocks, 2000 - reserve_blocks);
+  EXPECT_GE(pool_block_count(st), 2001);
+}
+
+TEST_F(StoreTest, TooLittleMemoryStopsTheProgram) {
+  platform.memory_paragraphs = 2000;
+  pool_bounds(st);
+  EXPECT_THROW(ZAP(st), pc::HandOver);
+  EXPECT_NE(std::string(platform.video.line_bytes(3))
+                .find("There is not enough RAM memory for MOX-TAB to run."),
+            std::string::npos);
+  platform.memory_paragraphs = 0;
+  pool_bounds(st);
+  EXPECT_EQ(st.pool_base, 0);
+  EXPECT_EQ(st.pool_end, 0);
+  EXPECT_THROW(ZAP(st), pc::HandOver);
+}
+
+TEST_F(StoreTest, ZapResetsTheWorksheet) {
+  put(3, 4, 3, "text");
+  st.cursor_col = 9;
+  st.top_row = 30;
+  st.title_row1 = 5;
+  st.title_rows = 2;
+  st.window_rows = 18;
+  st.default_width = 0;
+  st.screen_width = 40;
+  ZAP(st);
+  EXPECT_EQ(index_entry(st, 3, 4), 0);
+  EXPECT_EQ(st.cursor_col, 1);
+  EXPECT_EQ(st.top_row, 1);
+  EXPECT_EQ(st.title_row1, 0);
+  EXPECT_EQ(st.window_rows, 20);
+  EXPECT_EQ(st.last_col, 1);
+  EXPECT_EQ(st.sheet_changed, 0);
+  EXPECT_EQ(st.redraw_pending, 1);
+  EXPECT_EQ(st.col_width[1], 9);
+  EXPECT_EQ(st.col_width[255], 9);
+  st.screen_width = 80;
+  ZAP(st);
+  EXPECT_EQ(st.col_width[200], 11);
+  st.default_width = 7;
+  ZAP(st);
+  EXPECT_EQ(st.col_width[1], 7);
+}
+
+struct RecordCase {
+  const char* what;
+  int16_t keep_values;
+  int16_t type;
+  std::string text;
+  Decimal value;
+  std::string code;
+  std::string xref;
+  int16_t word1;
+  int16_t word2;
+  std::string record;
+};
+
+TEST_F(StoreTest, RecordLayouts) {
+  const std::string v125 = image(num("12.5"));
+  const std::string v7 = image(num("7"));
+  const std::string mark = image(Decimal::error_marker());
+  const std::string code = bytes({1}) + v7 + bytes({255, 0, 1, 0});
+  const RecordCase cases[] = {
+      {"compact number", 0, 2, "12.5", num("12.5"), "", "", 0, 0, bytes({2, 6}) + "12.5"},
+      {"full number", 1, 2, "12.5", num("12.5"), "", "", 0, 0, bytes({34, 14}) + v125 + "12.5"},
+      {"text", 1, 3, "Hello", Decimal(), "", "", 0, 0, bytes({3, 7}) + "Hello"},
+      {"text keeps no code", 1, 3, "Hi", Decimal(), "abc", "", 0, 0, bytes({3, 4}) + "Hi"},
+      {"compact formula", 0, 1, "X", num("7"), code, "", 0, 0, bytes({33, 11}) + v7 + "X"},
+      {"full formula", 1, 1, "X", num("7"), code, "", 0, 0,
+       bytes({41, 25}) + v7 + bytes({13}) + code + "X"},
+      {"full formula, error", 1, 1, "X", Decimal::error_marker(), code, "", 0, 0,
+       bytes({41, 16}) + mark + bytes({4, 255, 0, 1, 0}) + "X"},
+      {"compact formula, error", 0, 1, "X", Decimal::error_marker(), "", "", 0, 0,
+       bytes({41, 16}) + mark + bytes({4, 255, 0, 1, 0}) + "X"},
+      {"formats", 1, 3, "T", Decimal(), "", "", 0x1234, 0x0203,
+       bytes({195, 7, 0x34, 0x12, 3, 2}) + "T"},
+      {"word 2 only", 0, 2, "5", num("5"), "", "", 0, 0x0003, bytes({66, 5, 3, 0}) + "5"},
+      {"formatted empty", 1, 0, "", Decimal(), "", "", 0x2000, 0, bytes({128, 4, 0, 0x20})},
+      {"external", 1, 1, "X", num("7"), "", "REF", 0, 0,
+       bytes({49, 15}) + v7 + bytes({3}) + "REFX"},
+      {"external with code", 1, 1, "X", num("7"), code, "REF", 0, 0,
+       bytes({57, 29}) + v7 + bytes({13}) + code + bytes({3}) + "REFX"},
+  };
+  int16_t row = 1;
+  for (const auto& c : cases) {
+    st.keep_values = c.keep_values;
+    st.cell_type = c.type;
+    st.cell_text = c.text;
+    st.cell_value = c.value;
+    st.cell_code = c.code;
+    st.cell_xref = c.xref;
+    st.cell_fmt_word1 = c.word1;
+    st.cell_fmt_word2 = c.word2;
+    UPDATE(st, 1, row);
+    EXPECT_EQ(record_of(1, row), c.record) << c.what;
+    EXPECT_EQ(st.cell_is_external, c.xref.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(st.cell_text, c.text) << c.what;
+    ++row;
+  }
+}
+
+TEST_F(StoreTest, CodeIsLeftOutWhenTextAndCodePassTheLimit) {
+  std::string code(100, 'c');
+  for (int len : {80, 81}) {
+    put(1, 1, 1, std::string(len, 'x'), num("1"), code);
+    RETRIEVE(st, 1, 1);
+    EXPECT_EQ(st.cell_code, len == 80 ? code : "") << len;
+    EXPECT_EQ(st.cell_text, std::string(len, 'x'));
+  }
+}
+
+TEST_F(StoreTest, OverlongRecordsAreCutTo200Bytes) {
+  put(1, 1, 3, std::string(250, 'y'));
+  EXPECT_EQ(st.rec_len, record_max);
+  RETRIEVE(st, 1, 1);
+  EXPECT_EQ(st.cell_text, std::string(198, 'y'));
+}
+
+struct RetrieveCase {
+  const char* what;
+  int16_t keep_values;
+  int16_t type;
+  std::string text;
+  Decimal value;
+  std::string code;
+  std::string xref;
+  int16_t decimals_word;  // format word 2
+  Decimal read_value;
+  std::string read_code;
+};
+
+TEST_F(StoreTest, StoreAndRetrieve) {
+  const std::string code = bytes({1}) + image(num("7")) + bytes({255, 0, 1, 0});
+  const RetrieveCase cases[] = {
+      {"full number keeps its value", 1, 2, "1.25", num("1.25"), "", "", 2, num("1.25"), ""},
+      {"compact number from text", 0, 2, "1.25", num("1.25"), "", "", 2, num("1.3"), ""},
+      {"compact number global places", 0, 2, "1.255", num("1.255"), "", "", 0, num("1.26"), ""},
+      {"compact number, blank first", 0, 2, " 4", num("4"), "", "", 1, num("4"), ""},
+      {"formula with code", 1, 1, "A", num("7"), code, "", 0, num("7"), code},
+      {"compact formula drops code", 0, 1, "A", num("7"), code, "", 0, num("7"), ""},
+      {"text", 1, 3, "abc", Decimal(), "", "", 0, Decimal(), ""},
+      {"external", 1, 1, "A", num("2"), "", "DB", 0, num("2"), ""},
+  };
+  for (const auto& c : cases) {
+    st.keep_values = c.keep_values;
+    st.cell_type = c.type;
+    st.cell_text = c.text;
+    st.cell_value = c.value;
+    st.cell_code = c.code;
+    st.cell_xref = c.xref;
+    st.cell_fmt_word1 = 0;
+    st.cell_fmt_word2 = c.decimals_word;
+    UPDATE(st, 5, 6);
+    RETRIEVE(st, 1, 1);
+    RETRIEVE(st, 5, 6);
+    EXPECT_EQ(st.cell_type, c.type) << c.what;
+    EXPECT_EQ(st.cell_text, c.text) << c.what;
+    EXPECT_EQ(st.cell_value, c.read_value) << c.what;
+    EXPECT_EQ(st.cell_code, c.read_code) << c.what;
+    EXPECT_EQ(st.cell_xref, c.xref) << c.what;
+    EXPECT_EQ(st.cell_is_external, c.xref.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(st.cell_decimals, c.decimals_word - 1) << c.what;
+    EXPECT_NE(st.cell_slot, 0) << c.what;
+    fetch_value(st, 5, 6);
+    EXPECT_EQ(st.cell_value, c.read_value) << c.what;
+  }
+}
+
+TEST_F(StoreTest, EmptyAndOutsideCellsReadAsEmpty) {
+  st.cell_type = 3;
+  st.cell_text = "x";
+  st.cell_fmt_word1 = 0x2000;
+  st.cell_fmt_word2 = 0x0005;
+  UPDATE(st, 2, 2);
+  for (auto [col, row] : {std::pair<int16_t, int16_t>{1, 1}, {0, 1}, {65, 1}, {1, 257}, {-3, -3}}) {
+    RETRIEVE(st, 2, 2);
+    ASSERT_EQ(st.cell_justify, 1);
+    RETRIEVE(st, col, row);
+    EXPECT_EQ(st.cell_type, 0);
+    EXPECT_EQ(st.cell_slot, 0);
+    EXPECT_EQ(st.cell_value, Decimal());
+    EXPECT_TRUE(st.cell_text.empty());
+    EXPECT_EQ(st.cell_justify, 0);
+    EXPECT_EQ(st.cell_decimals, -1);
+  }
+}
+
+TEST_F(StoreTest, IndexSignsAndFreeing) {
+  int16_t before = st.free_slots;
+  put(1, 1, 3, "a text cell");
+  EXPECT_LT(index_entry(st, 1, 1), 0);
+  put(2, 1, 2, "5", num("5"));
+  EXPECT_LT(index_entry(st, 2, 1), 0);
+  put(3, 1, 1, "A", num("5"), std::string(40, 'k'));
+  EXPECT_GT(index_entry(st, 3, 1), 0);
+  EXPECT_EQ(before - st.free_slots, 1 + 1 + 4);
+  EXPECT_EQ(st.last_col, 3);
+  EXPECT_EQ(st.sheet_changed, 1);
+
+  // Storing the same contents again takes as many blocks as it gives back.
+  int16_t now = st.free_slots;
+  put(3, 1, 1, "A", num("5"), std::string(40, 'k'));
+  EXPECT_EQ(st.free_slots, now);
+
+  st.sheet_changed = 0;
+  int16_t slot = index_entry(st, 3, 1);
+  put(3, 1, 0, "");
+  EXPECT_EQ(index_entry(st, 3, 1), 0);
+  EXPECT_EQ(st.sheet_changed, 0);
+  EXPECT_TRUE(block_is_free(st, slot));
+  put(1, 1, 0, "");
+  put(2, 1, 0, "");
+  EXPECT_EQ(st.free_slots, before);
+  for (int32_t k = 0; k < 20; ++k) EXPECT_TRUE(block_is_free(st, k)) << k;
+}
+
+TEST_F(StoreTest, StoresOutsideTheLimitsDoNothing) {
+  int16_t before = st.free_slots;
+  put(65, 1, 3, "x");
+  put(1, 257, 3, "x");
+  put(0, 1, 3, "x");
+  EXPECT_EQ(st.free_slots, before);
+  EXPECT_EQ(st.last_col, 1);
+  EXPECT_EQ(st.sheet_changed, 0);
+}
+
+TEST_F(StoreTest, ChainLengths) {
+  const std::pair<int, int> cases[] = {{3, 1},  {16, 1}, {17, 2}, {30, 2}, {31, 3},
+                                       {44, 3}, {45, 4}, {58, 4}, {59, 5}, {200, 15}};
+  for (auto [len, blocks] : cases) {
+    int16_t before = st.free_slots;
+    std::string text;
+    for (int i = 0; i < len - 2; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    put(1, 1, 3, text);
+    EXPECT_EQ(before - st.free_slots, blocks) << len;
+    std::string rec = record_of(1, 1);
+    EXPECT_EQ(rec, bytes({3, len}) + text) << len;
+    RETRIEVE(st, 1, 1);
+    EXPECT_EQ(st.cell_text, text) << len;
+    EXPECT_EQ(st.rec_len, len);
+    put(1, 1, 0, "");
+    EXPECT_EQ(st.free_slots, before) << len;
+  }
+}
+
+TEST_F(StoreTest, ChainLayoutInBlocks) {
+  // 17 bytes: the first block holds 14 record bytes and the link, the
+  // second the bytes 15 to 17.
+  put(1, 1, 3, "abcdefghijklmno");
+  int32_t first = index_entry(st, 1, 1);
+  first = -first;
+  std::string b;
+  read_block(st, first, b);
+  EXPECT_EQ(b.substr(0, 14), bytes({3, 17}) + "abcdefghijkl");
+  int32_t link = static_cast<uint8_t>(b[14]) | static_cast<uint8_t>(b[15]) << 8;
+  read_block(st, link, b);
+  EXPECT_EQ(b.substr(0, 3), "mno");
+}
+
+TEST_F(StoreTest, FormatWordsRoundTrip) {
+  struct Fmt {
+    int16_t justify, commas, bargraph, dollar, parens, percent, hide, prot, zero, decimals;
+    int16_t word1, word2;
+  };
+  const Fmt cases[] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0},      {3, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0x6000, 0},
+      {2, 2, 0, 0, 0, 0, 0, 0, 0, -1, 0x5000, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0, -1, 0x2F00, 0},
+      {0, 0, 2, 0, 0, 0, 0, 0, 0, -1, 0x0600, 0}, {0, 0, 3, 0, 0, 0, 0, 0, 0, -1, 0x0500, 0},
+      {0, 0, 4, 2, 1, 2, 0, 0, 0, -1, 0x0498, 0}, {0, 0, 0, 1, 2, 1, 0, 0, 0, -1, 0x0064, 0},
+      {0, 0, 0, 0, 0, 0, 3, 1, 2, 0, 0, 0x6C01},  {0, 0, 0, 0, 0, 0, 1, 0, 1, 12, 0, 0x220D},
+      {0, 0, 0, 0, 0, 0, 2, 0, 0, 14, 0, 0x400F}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 0, 0x0010},
+  };
+  for (const auto& f : cases) {
+    st.cell_justify = f.justify;
+    st.cell_commas = f.commas;
+    st.cell_bargraph = f.bargraph;
+    st.cell_dollar = f.dollar;
+    st.cell_parens = f.parens;
+    st.cell_percent = f.percent;
+    st.cell_hide = f.hide;
+    st.cell_protected = f.prot;
+    st.cell_zero_blank = f.zero;
+    st.cell_decimals = f.decimals;
+    pack_format_words(st);
+    EXPECT_EQ(st.cell_fmt_word1, f.word1);
+    EXPECT_EQ(st.cell_fmt_word2, f.word2);
+    st.cell_type = 2;
+    st.cell_text = "1";
+    st.cell_value = num("1");
+    UPDATE(st, 4, 4);
+    RETRIEVE(st, 4, 4);
+    EXPECT_EQ(st.cell_fmt_word1, f.word1);
+    EXPECT_EQ(st.cell_fmt_word2, f.word2);
+    EXPECT_EQ(st.cell_justify, f.justify);
+    EXPECT_EQ(st.cell_commas, f.commas);
+    EXPECT_EQ(st.cell_bargraph, f.bargraph);
+    EXPECT_EQ(st.cell_dollar, f.dollar);
+    EXPECT_EQ(st.cell_parens, f.parens);
+    EXPECT_EQ(st.cell_percent, f.percent);
+    EXPECT_EQ(st.cell_hide, f.hide);
+    EXPECT_EQ(st.cell_protected, f.prot);
+    EXPECT_EQ(st.cell_zero_blank, f.zero);
+    EXPECT_EQ(st.cell_decimals, f.decimals);
+  }
+}
+
+TEST_F(StoreTest, FormattedEmptyCellStays) {
+  st.cell_type = 0;
+  st.cell_text.clear();
+  st.cell_fmt_word1 = 0;
+  st.cell_fmt_word2 = 0x0801;
+  UPDATE(st, 2, 3);
+  EXPECT_GT(index_entry(st, 2, 3), 0);
+  RETRIEVE(st, 2, 3);
+  EXPECT_EQ(st.cell_type, 0);
+  EXPECT_EQ(st.cell_protected, 1);
+  EXPECT_EQ(st.cell_decimals, 0);
+}
+
+TEST_F(StoreTest, FetchValueTouchesOnlyTypeAndValue) {
+  put(1, 1, 1, "A", num("3.5"), "code");
+  put(2, 1, 3, "words");
+  st.keep_values = 0;
+  st.cell_type = 2;
+  st.cell_text = "2.6";
+  st.cell_value = num("2.6");
+  st.cell_fmt_word2 = 0x0001;
+  UPDATE(st, 3, 1);
+  st.cell_text = "untouched";
+  st.cell_justify = 2;
+  st.value_error = 0;
+  const std::tuple<int16_t, int16_t, int16_t, Decimal, int16_t> cases[] = {
+      {1, 1, 1, num("3.5"), 0}, {2, 1, 3, Decimal(), 0},  {3, 1, 2, num("3"), 0},
+      {4, 1, 0, Decimal(), 0},  {65, 1, 0, Decimal(), 1}, {1, 300, 0, Decimal(), 1},
+  };
+  for (auto [col, row, type, value, verr] : cases) {
+    st.value_error = 0;
+    fetch_value(st, col, row);
+    EXPECT_EQ(st.cell_type, type) << col << "," << row;
+    EXPECT_EQ(st.cell_value, value) << col << "," << row;
+    EXPECT_EQ(st.value_error, verr) << col << "," << row;
+  }
+  EXPECT_EQ(st.cell_text, "untouched");
+  EXPECT_EQ(st.cell_justify, 2);
+}
+
+TEST_F(StoreTest, ValueOnlyStore) {
+  st.cell_fmt_word1 = 0x2000;
+  st.cell_fmt_word2 = 0x0003;
+  st.cell_type = 1;
+  st.cell_text = "formula";
+  st.cell_value = num("1");
+  st.cell_code = "code";
+  UPDATE(st, 2, 2);
+  std::string before = record_of(2, 2);
+  int16_t free_before = st.free_slots;
+
+  fetch_value(st, 2, 2);
+  st.cell_value = num("42.5");
+  st.value_only = 1;
+  UPDATE(st, 2, 2);
+  EXPECT_EQ(st.value_only, 0);
+  std::string after = record_of(2, 2);
+  std::string expected = before;
+  expected.replace(6, 8, image(num("42.5")));
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(st.free_slots, free_before);
+  fetch_value(st, 2, 2);
+  EXPECT_EQ(st.cell_value, num("42.5"));
+
+  // The error marker is stored in full: the record gains the marker code.
+  RETRIEVE(st, 2, 2);
+  st.cell_value = Decimal::error_marker();
+  st.value_only = 1;
+  UPDATE(st, 2, 2);
+  RETRIEVE(st, 2, 2);
+  EXPECT_TRUE(st.cell_value.is_error_marker());
+  EXPECT_EQ(st.cell_code, st.marker_code);
+  EXPECT_EQ(st.cell_text, "formula");
+  EXPECT_EQ(st.cell_justify, 1);
+}
+
+TEST_F(StoreTest, ValueOnlyStoreOnACellWithoutValueWritesNothing) {
+  put(1, 1, 3, "text");
+  std::string before = record_of(1, 1);
+  st.cell_value = num("9");
+  st.value_only = 1;
+  UPDATE(st, 1, 1);
+  EXPECT_EQ(record_of(1, 1), before);
+  st.cell_value = num("9");
+  st.value_only = 1;
+  UPDATE(st, 7, 7);
+  EXPECT_EQ(index_entry(st, 7, 7), 0);
+}
+
+TEST_F(StoreTest, FreeBlockSearchIsCircularFromTheHint) {
+  put(1, 1, 3, "a");
+  put(2, 1, 3, "b");
+  put(3, 1, 3, "c");
+  EXPECT_EQ(-index_entry(st, 1, 1), 1);
+  EXPECT_EQ(-index_entry(st, 3, 1), 3);
+  put(1, 1, 0, "");
+  put(4, 1, 3, "d");
+  EXPECT_EQ(-index_entry(st, 4, 1), 4);
+  st.free_hint = static_cast<int16_t>(st.pool_blocks - 1);
+  put(5, 1, 3, "e");
+  EXPECT_EQ(-index_entry(st, 5, 1), st.pool_blocks - 1);
+  put(6, 1, 3, "f");
+  EXPECT_EQ(-index_entry(st, 6, 1), 1);
+}
+
+TEST_F(StoreTest, FreeMemoryFigureOnTheStatusLine) {
+  put(1, 1, 3, "x");
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "511K ");
+  EXPECT_EQ(platform.video.at(st.status_line, 1).attr, st.message_color);
+  EXPECT_EQ(st.mem_show_count, 20);
+  platform.video.write_string_direct("-----", st.status_line, 1, 7);
+  for (int i = 0; i < 20; ++i) put(1, 2, 3, "x");
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "-----");
+  EXPECT_EQ(st.mem_show_count, 0);
+  put(1, 2, 3, "x");
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "511K ");
+
+  setup(2001);
+  put(1, 1, 3, "x");
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "31K  ");
+}
+
+class SmallPoolTest : public StoreTest {
+ protected:
+  void SetUp() override { setup(2001); }
+  // A formula of two blocks in the full form and one in the compact form.
+  void put_formula(int16_t col, int16_t row) {
+    put(col, row, 1, "F", num("3"), std::string(10, 'c'));
+  }
+};
+
+TEST_F(SmallPoolTest, ExhaustionCompactsTheStore) {
+  const int16_t normal = static_cast<int16_t>(st.pool_blocks - 1);
+  int cells = 0;
+  for (int16_t row = 1; row <= 256 && st.keep_values == 1; ++row) {
+    for (int16_t col = 1; col <= 64 && st.keep_values == 1; ++col) {
+      put_formula(col, row);
+      ++cells;
+    }
+  }
+  EXPECT_EQ(st.keep_values, 0);
+  EXPECT_EQ(cells, normal / 2 + 1);
+  EXPECT_EQ(st.memory_full, 0);
+  EXPECT_GT(st.free_slots, normal / 3);
+  // Every cell is still there, with its value and without its code.
+  int found = 0;
+  for (int16_t row = 1; row <= st.last_row; ++row) {
+    for (int16_t col = 1; col <= 64; ++col) {
+      if (index_entry(st, col, row) == 0) continue;
+      RETRIEVE(st, col, row);
+      EXPECT_EQ(st.cell_value, num("3"));
+      EXPECT_EQ(st.cell_text, "F");
+      EXPECT_TRUE(st.cell_code.empty());
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, cells);
+  // The progress display showed the last row; the figure was refreshed.
+  EXPECT_EQ(st.coord_text, "A" + std::to_string(st.last_row));
+  int k = (st.free_slots + 32) / 64;
+  EXPECT_EQ(screen_text(st.status_line, 1, 3), std::to_string(k) + "K");
+}
+
+TEST_F(SmallPoolTest, MemoryFullWhenNothingCanBeGained) {
+  int16_t col = 1, row = 1;
+  auto next = [&] {
+    if (++col > 64) {
+      col = 1;
+      ++row;
+    }
+  };
+  while (st.memory_full == 0 && row <= 256) {
+    put(col, row, 3, "t");
+    next();
+  }
+  EXPECT_EQ(st.memory_full, 1);
+  EXPECT_EQ(st.msg_no, 17);
+  EXPECT_EQ(st.free_slots, 0);
+  EXPECT_EQ(st.keep_values, 0);
+  // Stores go on into the reserve until it is used up; then a store leaves
+  // its cell empty and nothing else is disturbed.
+  for (int i = 0; i < 40; ++i) {
+    put(col, row, 3, std::string(60, 'r'));
+    next();
+  }
+  EXPECT_EQ(st.memory_full, 1);
+  EXPECT_GE(st.free_slots, 0);
+  RETRIEVE(st, 1, 1);
+  EXPECT_EQ(st.cell_text, "t");
+  // Freeing cells makes room again.
+  for (int16_t c = 1; c <= 64; ++c) put(c, 1, 0, "");
+  put(1, 1, 3, "again");
+  EXPECT_EQ(st.memory_full, 0);
+  RETRIEVE(st, 1, 1);
+  EXPECT_EQ(st.cell_text, "again");
+}
+
+TEST_F(SmallPoolTest, CompactionKeepsTheCallersCell) {
+  for (int16_t row = 1; st.keep_values == 1; ++row)
+    for (int16_t col = 1; col <= 64 && st.keep_values == 1; ++col) put_formula(col, row);
+  EXPECT_EQ(st.cell_text, "F");
+  EXPECT_EQ(st.cell_code, std::string(10, 'c'));
+  EXPECT_EQ(st.cell_type, 1);
+}
+
+TEST_F(StoreTest, DamagedPoolAndIndexNeverBreakTheStore) {
+  uint32_t seed = 99;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < 4000 * 16; ++i) st.pool[i] = static_cast<uint8_t>(rnd());
+    for (auto& e : st.cell_index) e = static_cast<int16_t>(rnd() % 5000) - 2500;
+    if (round == 2)
+      for (auto& e : st.cell_index) e = static_cast<int16_t>(rnd());
+    for (int16_t row = 1; row <= 256; ++row) {
+      for (int16_t col = 1; col <= 64; ++col) {
+        RETRIEVE(st, col, row);
+        EXPECT_LE(st.cell_type, 3);
+        EXPECT_GE(st.cell_decimals, -1);
+        EXPECT_LE(st.cell_decimals, 15);
+        fetch_value(st, col, row);
+      }
+    }
+    for (int16_t row = 1; row <= 40; ++row) {
+      for (int16_t col = 1; col <= 64; ++col) {
+        RETRIEVE(st, col, row);
+        st.value_only = static_cast<int16_t>(rnd() % 2);
+        UPDATE(st, col, row);
+      }
+    }
+  }
+  st.cell_index.assign(1, 0);
+  st.index_cols = st.index_rows = 64;
+  RETRIEVE(st, 10, 10);
+  fetch_value(st, 10, 10);
+  put(10, 10, 3, "x");
+  EXPECT_EQ(index_entry(st, 10, 10), 0);
+}
+
+}  // namespace
+}  // namespace mox::testing_store

@@ -1,0 +1,83 @@
+// A worksheet state on the virtual platform for the store's tests: a
+// 64 x 256 sheet, the full form, an 80-column screen, and a pool made from
+// `paragraphs` of simulated memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/pc/virtual.h"
+#include "shared/state.h"
+#include "store/cellstore.h"
+#include "store/encode.h"
+
+namespace mox::testing_store {
+
+inline std::string bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+inline std::string ref(int col, int row) {
+  return ref_item(col, static_cast<int16_t>(row));
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setup(32767 + 2048); }
+
+  void setup(int32_t paragraphs) {
+    platform.terminal = &terminal;
+    platform.keys = &keys;
+    platform.clock = &clock;
+    platform.memory_paragraphs = paragraphs;
+    platform.video.set_mode(80, 25);
+    st.pc = &platform;
+    st.max_cols = 64;
+    st.max_rows = 256;
+    st.keep_values = 1;
+    st.glob_decimals = 2;
+    st.screen_width = 80;
+    st.status_line = 22;
+    st.entry_line = 24;
+    st.message_color = 0x1E;
+    st.entry_color = 0x70;
+    st.marker_code = bytes({255, 0, 1, 0});
+    pool_bounds(st);
+    ZAP(st);
+  }
+
+  // Sets the current cell to a cell of the given kind and stores it.
+  void put(int16_t col, int16_t row, int16_t type, const std::string& text,
+           Decimal value = Decimal(), const std::string& code = "") {
+    st.cell_type = type;
+    st.cell_text = text;
+    st.cell_value = value;
+    st.cell_code = code;
+    st.cell_xref.clear();
+    st.cell_fmt_word1 = 0;
+    st.cell_fmt_word2 = 0;
+    UPDATE(st, col, row);
+  }
+
+  std::string record_of(int16_t col, int16_t row) {
+    std::string rec;
+    int16_t e = index_entry(st, col, row);
+    read_record(st, e < 0 ? -e : e, rec);
+    return rec;
+  }
+
+  std::string screen_text(int line, int col, int len) {
+    return std::string(platform.video.line_bytes(line).substr(col - 1, len));
+  }
+
+  pc::Platform platform;
+  pc::VirtualTerminal terminal;
+  pc::ScriptedKeys keys;
+  pc::FixedClock clock;
+  State st;
+};
+
+}  // namespace mox::testing_store
