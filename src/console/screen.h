@@ -1,0 +1,62 @@
+// Screen primitives: cursor, coloured printing, erasing and clearing.
+//
+// Every text the programs put on the screen goes through these routines.
+// They read their inputs from the state (`out_line`, `out_col`, `out_attr`,
+// `out_text`, the area lines and colours) and leave their results there.
+// Printing follows `display_method`: 1 writes straight into video memory (on
+// a 40-column screen through the display services instead), 2 always goes
+// through the display services; `recolour_only` = 1 only recolours what is on
+// screen, and attribute 0 writes characters but keeps the colours on screen.
+// `PRTATTR` and its colour entries, `CLRSCRN`, `CLRTITLE` and `STRING` catch
+// a trapped error, report it and return; `POSCURSR`, `CURSON`, `CURSOFF` and
+// `ERASEOL` have no trap of their own.
+#pragma once
+
+#include <string>
+
+#include "shared/state.h"
+
+namespace mox {
+
+// Sets the hardware cursor to (`out_line`, `out_col`); a column above 256 is
+// taken as column - 80 on the next line.
+void POSCURSR(State& st);
+// Shows the cursor: from scan line 2 (a tall block) in insert mode, else from
+// `cursor_start`; always to `cursor_end`.
+void CURSON(State& st);
+// Hides the cursor.
+void CURSOFF(State& st);
+
+// Prints `out_text` at (`out_line`, `out_col`) in `out_attr` and advances
+// `out_col` by its length. An empty text prints nothing.
+void PRTATTR(State& st);
+// As PRTATTR, after setting `out_attr` to the display, message, entry,
+// border or protected-cell colour.
+void PRTSCRN(State& st);
+void PRTMSG(State& st);
+void PRTENTRY(State& st);
+void PRTBORDR(State& st);
+void PRTPROT(State& st);
+
+// Blanks from `out_col` to `screen_width` in the colour of the area the line
+// belongs to; `out_col` is left as it was and the cursor stays hidden.
+// Nothing happens (the cursor is not hidden) when `out_col` is beyond the
+// width.
+void ERASEOL(State& st);
+// Clears lines 1 to 25 into their coloured areas (or all in `out_attr` with
+// `clear_full`; only recolouring with `recolour_only`), sets the border to
+// the display area's background, and clears both switches.
+void CLRSCRN(State& st);
+// Clears the frozen titles named by `input_buf`: "V" columns only, "H" rows
+// only, anything else both; marks the window for redrawing.
+void CLRTITLE(State& st);
+// Expands bracketed decimal codes in `text`: "[65]" becomes "A", a code of
+// 256 to 511 becomes the two-character extended-key form (code 0, code -
+// 256), a code above 511 stays as written. A negative code is reported as an
+// error and the expansion stops there.
+void STRING(State& st, std::string& text);
+
+// Sounds the bell (the effect of printing character 7).
+void beep(State& st);
+
+}  // namespace mox

@@ -1,0 +1,247 @@
+#include "console/keyboard.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "console_fixture.h"
+
+namespace mox::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int16_t kAlt1 = 376;
+constexpr int16_t kAlt2 = 377;
+
+class KeyboardTest : public ConsoleTest {
+ protected:
+  void smart(int i, int16_t key, const std::string& text) {
+    st.smart_key[i] = key;
+    st.smart_text[i] = text;
+  }
+  // Polls until a key comes; fails instead of looping when none does.
+  int16_t poll() {
+    READKEY(st);
+    return st.key_code;
+  }
+};
+
+TEST_F(KeyboardTest, ReadkeyTakesQueuedKeysBeforeTheKeyboard) {
+  keys.type("k");
+  st.key_queue = "a\0;"s;
+  EXPECT_EQ(poll(), 'a');
+  EXPECT_EQ(poll(), 315);
+  EXPECT_EQ(st.key_queue, "");
+  EXPECT_EQ(poll(), 'k');
+  EXPECT_EQ(poll(), 0);
+}
+
+TEST_F(KeyboardTest, ReadkeyDecodesKeyboardKeys) {
+  keys.key(328).key(255).type("x");
+  EXPECT_EQ(poll(), 328);
+  EXPECT_EQ(poll(), 0) << "character 255 counts as no key";
+  EXPECT_EQ(poll(), 'x');
+}
+
+TEST_F(KeyboardTest, ALoneExtendedKeyLeadAtTheEndOfTheQueueIsNoKey) {
+  st.key_queue = "\0"s;
+  EXPECT_EQ(poll(), 0);
+  EXPECT_EQ(st.key_queue, "");
+}
+
+TEST_F(KeyboardTest, ReadkeyFoldsKeysUnlessTheNextKeyIsRaw) {
+  struct Case {
+    int16_t in;
+    int16_t tab_raw;
+    int16_t out;
+  } cases[] = {
+      {127, 0, 8},   {331, 0, 8}, {19, 0, 8},  {271, 0, 8},   {9, 0, 333},
+      {271, 1, 271}, {9, 1, 9},   {127, 1, 8}, {333, 0, 333}, {'a', 0, 'a'},
+  };
+  for (const auto& c : cases) {
+    st.tab_raw = c.tab_raw;
+    keys.key(c.in);
+    EXPECT_EQ(poll(), c.out) << c.in << " tab_raw " << c.tab_raw;
+    st.raw_next_key = 1;
+    keys.key(c.in).key(c.in);
+    EXPECT_EQ(poll(), c.in) << "raw " << c.in;
+    EXPECT_EQ(st.raw_next_key, 0);
+    EXPECT_EQ(poll(), c.out) << "raw applies once " << c.in;
+  }
+}
+
+TEST_F(KeyboardTest, RawNextKeySurvivesAPollWithoutAKey) {
+  st.raw_next_key = 1;
+  EXPECT_EQ(poll(), 0);
+  EXPECT_EQ(st.raw_next_key, 1);
+  keys.key(331);
+  EXPECT_EQ(poll(), 331);
+}
+
+TEST_F(KeyboardTest, LastAndPreviousKeys) {
+  keys.type("ab");
+  poll();
+  poll();
+  EXPECT_EQ(st.last_key, 'b');
+  EXPECT_EQ(st.prev_key, 'a');
+  poll();
+  EXPECT_EQ(st.last_key, 'b') << "a poll without a key changes nothing";
+}
+
+TEST_F(KeyboardTest, SmartKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int16_t, std::string>> table;
+    int16_t key;
+    int16_t want;
+    std::string want_queue;
+  } cases[] = {
+      {"one character", {{kAlt1, "[13]"}}, kAlt1, 13, ""},
+      {"a text", {{kAlt1, "SUM("}}, kAlt1, 'S', "UM("},
+      {"an extended key first", {{kAlt1, "[328]x"}}, kAlt1, 328, "x"},
+      {"begins with another Smart Key", {{kAlt1, "[377]a"}, {kAlt2, "bc"}}, kAlt1, 'b', "ca"},
+      {"a one-character expansion is not looked up again",
+       {{kAlt1, "a"}, {'a', "zz"}},
+       kAlt1,
+       'a',
+       ""},
+      {"other keys pass", {{kAlt1, "x"}}, kAlt2, kAlt2, ""},
+      {"the table ends at the first empty entry", {{0, ""}, {kAlt1, "x"}}, kAlt1, kAlt1, ""},
+  };
+  for (const auto& c : cases) {
+    st.smart_key.fill(0);
+    int i = 1;
+    for (const auto& [k, t] : c.table) smart(i++, k, t);
+    st.key_queue.clear();
+    keys.key(c.key);
+    EXPECT_EQ(poll(), c.want) << c.name;
+    EXPECT_EQ(st.key_queue, c.want_queue) << c.name;
+  }
+}
+
+TEST_F(KeyboardTest, SmartKeyTextsHoldTheirBracketsAfterUse) {
+  smart(1, kAlt1, "[65]B");
+  keys.key(kAlt1);
+  EXPECT_EQ(poll(), 'A');
+  EXPECT_EQ(st.smart_text[1], "[65]B");
+}
+
+TEST_F(KeyboardTest, ASelfReferencingSmartKeyStopsAtTheDepthBound) {
+  smart(1, kAlt1, "[377]x");
+  smart(2, kAlt2, "[376]y");
+  keys.key(kAlt1);
+  const int16_t k = poll();
+  EXPECT_TRUE(k == kAlt1 || k == kAlt2) << k;
+  EXPECT_EQ(st.key_queue.size(), static_cast<size_t>(smart_key_depth));
+}
+
+TEST_F(KeyboardTest, AnEmptySmartKeyTextEndsInTheErrorReporter) {
+  smart(1, kAlt1, "");
+  keys.key(kAlt1).key(13);
+  poll();
+  EXPECT_EQ(st.err_code, err::illegal_function);
+  EXPECT_TRUE(keys.keys.empty()) << "the report waited for Enter";
+}
+
+TEST_F(KeyboardTest, DelayHoldsEachQueuedKeyForRealTime) {
+  st.key_delay = 5;
+  st.key_queue = "ab";
+  const int64_t hold = 5 * key_delay_unit_ms;
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(poll(), 0) << "polls alone release nothing";
+  clock.ms += hold - 1;
+  EXPECT_EQ(poll(), 0);
+  clock.ms += 1;
+  EXPECT_EQ(poll(), 'a');
+  EXPECT_EQ(poll(), 0) << "the next key starts its own countdown";
+  clock.ms += hold;
+  EXPECT_EQ(poll(), 'b');
+}
+
+TEST_F(KeyboardTest, DelayReleasesNothingWhileARedrawIsPending) {
+  st.key_delay = 1;
+  st.key_queue = "a";
+  st.redraw_pending = 1;
+  poll();
+  clock.ms += 10 * key_delay_unit_ms;
+  EXPECT_EQ(poll(), 0);
+  st.redraw_pending = 0;
+  poll();
+  clock.ms += key_delay_unit_ms;
+  EXPECT_EQ(poll(), 'a');
+}
+
+TEST_F(KeyboardTest, GetkeySleepsThroughTheDelayInsteadOfSpinning) {
+  st.key_delay = 3;
+  st.key_queue = "ab";
+  st.redraw_pending = 1;
+  GETKEY(st);
+  EXPECT_EQ(st.key_code, 'a');
+  EXPECT_GE(clock.ms, 3 * key_delay_unit_ms);
+  EXPECT_LE(clock.ms, 3 * key_delay_unit_ms + 1);
+  GETKEY(st);
+  EXPECT_EQ(st.key_code, 'b');
+  EXPECT_GE(clock.ms, 6 * key_delay_unit_ms);
+}
+
+TEST_F(KeyboardTest, GetkeyBlocksOnTheKeyboardWhenNothingIsThere) {
+  keys.idle_waits_allowed = 0;
+  EXPECT_THROW(GETKEY(st), pc::ScriptEnd);
+  EXPECT_EQ(keys.idle_waits, 1) << "one blocking wait, not a polling loop";
+}
+
+TEST_F(KeyboardTest, GetkeyFoldsAndCancels) {
+  struct Case {
+    int16_t key;
+    int16_t upper, double_escape;
+    int16_t want;
+  } cases[] = {{'a', 0, 0, 'a'}, {'a', 1, 0, 'A'}, {'z', 1, 0, 'Z'},  {'1', 1, 0, '1'},
+               {27, 0, 0, 3},    {27, 0, 1, 27},   {0xE4, 1, 0, 0xE4}};
+  for (const auto& c : cases) {
+    st.key_upper = c.upper;
+    st.double_escape = c.double_escape;
+    keys.key(c.key);
+    GETKEY(st);
+    EXPECT_EQ(st.key_code, c.want) << c.key;
+  }
+}
+
+TEST_F(KeyboardTest, GetkeyupFoldsForOneCall) {
+  keys.type("ab");
+  GETKEYUP(st);
+  EXPECT_EQ(st.key_code, 'A');
+  EXPECT_EQ(st.key_upper, 0);
+  GETKEY(st);
+  EXPECT_EQ(st.key_code, 'b');
+}
+
+TEST_F(KeyboardTest, KeypollRaisesKeyWaitingForMovementKeys) {
+  struct Case {
+    int16_t key;
+    int16_t waiting;
+  } cases[] = {{328, 1}, {337, 1}, {127, 1}, {331, 1}, {3, 1}, {26, 1}, {'a', 0}, {315, 0}};
+  for (const auto& c : cases) {
+    st.key_waiting = 0;
+    st.key_code = 0;
+    keys.key(c.key);
+    KEYPOLL(st);
+    EXPECT_EQ(st.key_waiting, c.waiting) << c.key;
+    EXPECT_NE(st.key_code, 0) << c.key;
+  }
+}
+
+TEST_F(KeyboardTest, KeypollLeavesAHeldKeyAlone) {
+  keys.key(328);
+  st.key_code = 'x';
+  KEYPOLL(st);
+  EXPECT_EQ(st.key_code, 'x');
+  EXPECT_EQ(keys.keys.size(), 1u);
+  st.key_code = 0;
+  st.key_waiting = 1;
+  KEYPOLL(st);
+  EXPECT_EQ(keys.keys.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mox::test
