@@ -627,7 +627,10 @@ void fetch_value(State& st, int16_t col, int16_t row) {
   if (type == 3) {
     st.cell_value = Decimal();
   } else if (flags & recflag::value) {
-    st.cell_value = Decimal::from_image(b + value_offset(flags));
+    // Copied whole: a member-wise copy of the returned value reads back
+    // across the halves just written, which stalls the hot path.
+    Decimal v = Decimal::from_image(b + value_offset(flags));
+    std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
   } else if (type == 2) {
     bool ok = store_io::trapped(st, [&] {
       uint8_t buf[kGatherSize];
