@@ -102,8 +102,8 @@ class ConsoleTest : public ::testing::Test {
 
   void SetUp() override {
     old_dir = std::filesystem::current_path();
-    char tmpl[] = "/tmp/moxtab-console-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "moxtab-console-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     std::filesystem::current_path(dir);
   }

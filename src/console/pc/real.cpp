@@ -1,29 +1,84 @@
 #include "console/pc/real.h"
 
-#include "console/pc/virtual.h"
+#include <limits.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "console/pc/printer.h"
+#include "console/pc/terminal.h"
 
 namespace mox::pc {
 
 namespace {
-class StubPlatform : public RealPlatform {
+
+// The system's clock: local date and time, and a steady millisecond count.
+class SystemClock : public Clock {
  public:
-  StubPlatform() {
+  DateTime now() override {
+    time_t t = time(nullptr);
+    tm lt{};
+    localtime_r(&t, &lt);
+    return DateTime{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
+  }
+  int64_t monotonic_ms() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  void sleep_ms(int ms) override {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+};
+
+std::string parent_dir(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The directory of the running executable: /proc/self/exe, or failing
+// that the path it was started by.
+std::string executable_dir(const char* argv0) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return parent_dir(std::string(buf, static_cast<size_t>(n)));
+  if (argv0 != nullptr && std::string(argv0).find('/') != std::string::npos) {
+    if (char* real = realpath(argv0, nullptr)) {
+      std::string r(real);
+      free(real);
+      return parent_dir(r);
+    }
+    return parent_dir(argv0);
+  }
+  return ".";
+}
+
+class SystemPlatform : public RealPlatform {
+ public:
+  explicit SystemPlatform(const char* argv0)
+      : printer_(CommandPrinter::setting_from_environment()) {
     platform.terminal = &terminal_;
-    platform.keys = &keys_;
+    platform.keys = &terminal_;
     platform.clock = &clock_;
     platform.printer = &printer_;
+    platform.exe_dir = executable_dir(argv0);
   }
 
  private:
-  VirtualTerminal terminal_;
-  ScriptedKeys keys_;
-  FixedClock clock_;
-  CapturePrinter printer_;
+  CursesTerminal terminal_;
+  SystemClock clock_;
+  CommandPrinter printer_;
 };
+
 }  // namespace
 
-std::unique_ptr<RealPlatform> make_real_platform(const char*) {
-  return std::make_unique<StubPlatform>();
+std::unique_ptr<RealPlatform> make_real_platform(const char* argv0) {
+  return std::make_unique<SystemPlatform>(argv0);
 }
 
 }  // namespace mox::pc

@@ -1,0 +1,158 @@
+#!/bin/bash
+# Drives the key echo tool (built beside moxtab) in a private tmux server on
+# an 80 x 25 window: the screen is drawn in colour with code page 437 line
+# characters, terminal keys arrive as PC key codes, resizing shows the note
+# to enlarge, an idle wait uses no CPU, and the terminal is back in its
+# normal modes after a normal end, a fatal signal and std::terminate.
+# Usage: bash keys.sh <path of moxtab>
+set -u
+moxtab="${1:?usage: keys.sh <path of moxtab>}"
+tool="$(cd "$(dirname "$moxtab")" && pwd)/moxtab-keyecho"
+[ -x "$tool" ] || { echo "FAIL: key echo tool not built: $tool"; exit 1; }
+command -v tmux > /dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+export LANG=C.UTF-8
+sock="moxtab-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { tm kill-server > /dev/null 2>&1; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+session=""
+fail() {
+  echo "FAIL: $*"
+  if [ -n "$session" ]; then
+    echo "--- screen of $session:"
+    tm capture-pane -p -t "$session" 2> /dev/null
+  fi
+  exit 1
+}
+
+screen() { tm capture-pane -p -t "$session"; }
+
+# Waits up to about 5 seconds for the screen to match an extended regex.
+wait_for() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    screen | grep -Eq -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+wait_gone() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    screen | grep -Eq -- "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The key codes shown after "keys:", as one text.
+keys_shown() { tm capture-pane -p -t "$session" -S 5 -E 23 | tr -d '\n'; }
+
+wait_keys() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ "$(keys_shown)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Starts the tool in a new session; the shell around it reports how it
+# ended and the terminal modes it left.
+start() {
+  session="$1"
+  shift
+  tm new-session -d -s "$session" -x 80 -y 25 \
+    "env $* '$tool'; echo \"EXIT=\$?\"; stty -a; exec sleep 600" ||
+    fail "cannot start tmux"
+  wait_for 'key echo +pid [0-9]+' || fail "the tool did not draw its screen"
+}
+
+tool_pid() { screen | sed -nE 's/.*key echo +pid ([0-9]+).*/\1/p' | head -1; }
+
+# After the tool ended: its exit status and the terminal back in its
+# normal modes.
+check_restored() {
+  local status="$1"
+  wait_for "EXIT=$status" || fail "the tool did not end with status $status"
+  wait_for '(^| )icanon( |$)' || fail "canonical input not restored"
+  local s
+  s="$(screen)"
+  for mode in icanon echo isig ixon icrnl; do
+    grep -Eq "(^| )$mode( |$)" <<< "$s" || fail "terminal mode $mode not restored"
+  done
+}
+
+# --- Colours, glyphs, keys, resizing, idle, normal end ---------------------
+start main TERM=tmux-256color
+colours="$(tm capture-pane -e -p -t main -S 0 -E 1)"
+grep -q $'\e\\[97m\e\\[44m key echo' <<< "$colours" ||
+  fail "title not bright white on blue"
+grep -q $'\e\\[30m\e\\[44m 1 ' <<< "$colours" || fail "colour 1 not a blue background"
+grep -q $'\e\\[30m\e\\[43m 6 ' <<< "$colours" || fail "colour 6 not a brown background"
+grep -q $'\e\\[30m\e\\[104m 9 ' <<< "$colours" || fail "colour 9 not a bright blue background"
+screen | head -1 | grep -q '────' || fail "code page 437 line characters not shown"
+screen | grep -q '^colour' || fail "the terminal does not report colour"
+
+# Idle: waiting for a key takes no CPU time.
+pid="$(tool_pid)"
+[ -n "$pid" ] || fail "no pid shown"
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+before="$(ticks "$pid")"
+sleep 0.5
+after="$(ticks "$pid")"
+[ $((after - before)) -le 2 ] || fail "the idle tool used CPU ($before -> $after ticks)"
+
+tm send-keys -t main Up Down Left Right Home End PPage NPage IC DC F1 F5 F10 BTab \
+  M-a M-z M-q M-m M-1 M-0 M-- M-= C-c C-s C-z C-v C-y BSpace Enter Tab C-Left C-Right
+tm send-keys -t main -H c3 a9 e2 94 80 e2 82 ac 1b 5b 39 39 7e 41
+tm send-keys -t main Escape
+expected="328,336,331,333,327,335,329,337,338,339,315,319,324,271,"
+expected+="286,300,272,306,376,385,386,387,3,19,26,22,25,127,13,9,371,372,"
+expected+="130,196,65,27,"
+wait_keys "$expected" || fail "keys decoded as '$(keys_shown)', expected '$expected'"
+
+tm resize-window -t main -x 60 -y 20
+wait_for 'Enlarge the terminal to 80 x 25' || fail "no note on a small terminal"
+tm resize-window -t main -x 80 -y 25
+wait_gone 'Enlarge the terminal' || fail "the note stayed after enlarging"
+wait_keys "$expected" || fail "the screen was not redrawn after the resize"
+
+tm send-keys -t main C-q
+check_restored 0
+
+# --- Monochrome when NO_COLOR is set ----------------------------------------
+start mono TERM=tmux-256color NO_COLOR=1
+screen | grep -q '^mono' || fail "NO_COLOR did not give monochrome"
+if tm capture-pane -e -p -t mono | grep -Eq $'\e\\[[^m]*(3[0-7]|4[0-7]|9[0-7]|10[0-7]|38;|48;)'; then
+  fail "colours sent although NO_COLOR is set"
+fi
+tm send-keys -t mono C-q
+check_restored 0
+
+# --- Another terminal type ---------------------------------------------------
+start xterm TERM=xterm-256color
+tm send-keys -t xterm Up F2 M-x
+wait_keys "328,316,301," || fail "keys under xterm-256color: '$(keys_shown)'"
+tm send-keys -t xterm C-q
+check_restored 0
+
+# --- A fatal signal ------------------------------------------------------------
+start segv TERM=tmux-256color
+kill -SEGV "$(tool_pid)"
+check_restored 139
+
+start term TERM=tmux-256color
+kill -TERM "$(tool_pid)"
+check_restored 143
+
+# --- std::terminate ---------------------------------------------------------------
+start abort TERM=tmux-256color
+tm send-keys -t abort '!'
+check_restored 134
+
+echo "PASS"
