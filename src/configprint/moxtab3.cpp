@@ -1,9 +1,67 @@
 #include "configprint/moxtab3.h"
 
+#include "configprint/configure.h"
+#include "configprint/print.h"
+#include "console/error.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "store/cellstore.h"
+
 namespace mox {
+
+namespace {
+
+void run_command(State& st, Moxtab3Vars& vars) {
+  switch (st.key_code) {
+    case 'C':
+      configure(st, vars);
+      break;
+    case 'P':
+      print(st);
+      break;
+    default:
+      break;
+  }
+}
+
+// Empties the worksheet and leaves the cell index at 1 x 1: the worksheet
+// program then makes it anew at the new `max_cols` x `max_rows` when it
+// resumes.
+void drop_worksheet_for_new_size(State& st) {
+  ZAP(st);
+  st.index_cols = 1;
+  st.index_rows = 1;
+  st.cell_index.assign(1, 0);
+}
+
+}  // namespace
+
+void moxtab3_return(State& st, const Moxtab3Vars& vars) {
+  trapped(st, [&] { st.files.close(st.data_file); });
+  st.msg_no = 14;
+  SHOWMSG(st);
+  st.out_line = st.entry_line;
+  st.out_col = 7;
+  ERASEOL(st);
+  st.page_number = 1;
+  st.mem_show_count = 0;
+  if (vars.size_changed == 1) drop_worksheet_for_new_size(st);
+  st.pc->programs->start("MOXTAB2");
+}
 
 void MOXTAB3(State& st) {
   if (st.started_ok == 0) return;
+  Moxtab3Vars vars;
+  try {
+    run_command(st, vars);
+  } catch (const Trap& trap) {
+    // A print file left open by a failed command is dropped, never kept
+    // half written.
+    st.files.discard(st.data_file);
+    record_trap(st, trap);
+    ERROR(st);
+  }
+  moxtab3_return(st, vars);
 }
 
 }  // namespace mox

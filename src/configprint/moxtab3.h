@@ -1,10 +1,30 @@
 // The configuration and print program MOXTAB3: Configure and Print.
+//
+// The worksheet program starts it with the command letter in `key_code`
+// ("C" Configure, "P" Print). It stops at once, silently, when the start-up
+// program has not run (`started_ok` 0). Every command, a letter it does not
+// know, and a trapped error all end through one exit sequence: the data file
+// closed, message 14 shown without waiting, the entry line erased from
+// column 7, `page_number` 1, `mem_show_count` 0, and, when Configure changed
+// the worksheet size, the cell index cut to 1 x 1 so that MOXTAB2 makes it
+// anew at the new size; then MOXTAB2 is started again.
 #pragma once
+
+#include <cstdint>
 
 #include "shared/state.h"
 
 namespace mox {
 
+// The variables of one start of MOXTAB3, zero at every start.
+struct Moxtab3Vars {
+  // 1 once Configure has set a new worksheet size.
+  int16_t size_changed = 0;
+};
+
 void MOXTAB3(State& st);
+
+// The exit sequence shared by every command.
+[[noreturn]] void moxtab3_return(State& st, const Moxtab3Vars& vars);
 
 }  // namespace mox

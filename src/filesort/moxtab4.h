@@ -1,4 +1,12 @@
 // The file and sort program MOXTAB4: Arrange, Load and Save.
+//
+// The worksheet program starts it with the command letter in `key_code`
+// ("A" Arrange, "L" Load, "S" Save). It stops at once, silently, when the
+// start-up program has not run (`started_ok` 0). Every command, a letter it
+// does not know, and a trapped error all end through one return: the data
+// file closed, message 14 shown without waiting, the entry line erased from
+// column 7, `mem_show_count` 0 so the worksheet shows its free memory at the
+// next store, and MOXTAB2 started again.
 #pragma once
 
 #include "shared/state.h"
@@ -6,5 +14,8 @@
 namespace mox {
 
 void MOXTAB4(State& st);
+
+// The return to the worksheet program shared by every command.
+[[noreturn]] void moxtab4_return(State& st);
 
 }  // namespace mox

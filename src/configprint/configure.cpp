@@ -1,0 +1,7 @@
+#include "configprint/configure.h"
+
+namespace mox {
+
+void configure(State&, Moxtab3Vars&) {}
+
+}  // namespace mox

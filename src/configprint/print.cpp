@@ -1,0 +1,7 @@
+#include "configprint/print.h"
+
+namespace mox {
+
+void print(State&) {}
+
+}  // namespace mox

@@ -1,0 +1,7 @@
+#include "filesort/arrange.h"
+
+namespace mox {
+
+void arrange(State&) {}
+
+}  // namespace mox

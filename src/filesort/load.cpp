@@ -1,0 +1,7 @@
+#include "filesort/load.h"
+
+namespace mox {
+
+void load(State&) {}
+
+}  // namespace mox

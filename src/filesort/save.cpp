@@ -1,0 +1,7 @@
+#include "filesort/save.h"
+
+namespace mox {
+
+void save(State&) {}
+
+}  // namespace mox
