@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "configprint/moxtab3.h"
 #include "harness/test_system.h"
 #include "store/cellstore.h"
 
@@ -242,6 +243,43 @@ TEST(HandOver, ScreenKeptOnReturnClearedOnFirstStart) {
     EXPECT_EQ(t.attr(5, 10), main_started ? 0x47 : 0x3E);
     EXPECT_EQ(t.st.main_started, 1);
   }
+}
+
+}  // namespace
+}  // namespace mox::test
+
+namespace mox::test {
+namespace {
+
+// Configure's change of the worksheet size: the exit sequence empties the
+// worksheet and cuts the index, and MOXTAB2 comes back with an empty
+// worksheet of the new size and the cursor on A1.
+TEST(HandOver, SizeChangeEmptiesTheWorksheetAndMOXTAB2MakesTheNewIndex) {
+  TestSystem t;
+  t.prepare_worksheet();
+  State& st = t.st;
+  st.cell_type = st.type_text;
+  st.cell_text = "Hello";
+  UPDATE(st, 4, 6);
+  st.cursor_col = 4;
+  st.cursor_row = 6;
+  st.max_cols = 100;
+  st.max_rows = 163;
+  t.programs.add("CONFIGURE-MATRIX", [](State& s) {
+    Moxtab3Vars vars;
+    vars.size_changed = 1;
+    moxtab3_return(s, vars);
+  });
+  t.run("CONFIGURE-MATRIX");
+  ASSERT_TRUE(t.script_ended());
+  EXPECT_EQ(t.started(), (Programs{"MOXTAB2"}));
+  EXPECT_EQ(st.index_cols, 100);
+  EXPECT_EQ(st.index_rows, 163);
+  EXPECT_EQ(st.cell_index, std::vector<int16_t>(100 * 163, 0));
+  EXPECT_EQ(st.cursor_col, 1);
+  EXPECT_EQ(st.cursor_row, 1);
+  EXPECT_EQ(st.sheet_changed, 0);
+  EXPECT_EQ(t.text(st.entry_line, 1, 6), "A1   >");
 }
 
 }  // namespace

@@ -178,6 +178,33 @@ TEST(StartUp, MissingWorksheetProgramStopsTheRun) {
   EXPECT_EQ(t.text(t.st.status_line, 6, static_cast<int>(text.size())), text) << t.screen();
 }
 
+// The cell pool needs 6336 paragraphs of free memory at start-up.
+TEST(StartUp, TooLittleMemoryStopsTheRun) {
+  const std::string text = "There is not enough RAM memory for MOX-TAB to run.";
+  struct {
+    int32_t paragraphs;
+    bool starts;
+  } const table[] = {{0, false}, {2000, false}, {6336, false}, {6337, true}, {40000, true}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.paragraphs);
+    TestSystem t;
+    t.platform.memory_paragraphs = c.paragraphs;
+    t.start();
+    EXPECT_EQ(t.script_ended(), c.starts);
+    EXPECT_EQ(t.st.started_ok, c.starts ? 1 : 0);
+    if (c.starts) {
+      EXPECT_EQ(t.started(), (std::vector<std::string>{"MOXTAB", "MOXTAB2"}));
+      EXPECT_EQ(t.st.exit_status, 0);
+      continue;
+    }
+    EXPECT_EQ(t.started(), (std::vector<std::string>{"MOXTAB"}));
+    EXPECT_NE(t.st.exit_status, 0);
+    EXPECT_EQ(t.st.exit_note, text);
+    EXPECT_EQ(t.line(1), blank_line());
+    EXPECT_EQ(t.text(2, 1, static_cast<int>(text.size())), text);
+  }
+}
+
 TEST(WorksheetPrompt, SlashQThenYEndsTheRun) {
   TestSystem t;
   t.type("/QY");
