@@ -9,45 +9,8 @@ set -u
 moxtab="${1:?usage: keys.sh <path of moxtab>}"
 tool="$(cd "$(dirname "$moxtab")" && pwd)/moxtab-keyecho"
 [ -x "$tool" ] || { echo "FAIL: key echo tool not built: $tool"; exit 1; }
-command -v tmux > /dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
-export LANG=C.UTF-8
-sock="moxtab-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server > /dev/null 2>&1; }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-session=""
-fail() {
-  echo "FAIL: $*"
-  if [ -n "$session" ]; then
-    echo "--- screen of $session:"
-    tm capture-pane -p -t "$session" 2> /dev/null
-  fi
-  exit 1
-}
-
-screen() { tm capture-pane -p -t "$session"; }
-
-# Waits up to about 5 seconds for the screen to match an extended regex.
-wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    screen | grep -Eq -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-wait_gone() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    screen | grep -Eq -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.bash"
 
 # The key codes shown after "keys:", as one text.
 keys_shown() { tm capture-pane -p -t "$session" -S 5 -E 23 | tr -d '\n'; }
@@ -61,31 +24,13 @@ wait_keys() {
   return 1
 }
 
-# Starts the tool in a new session; the shell around it reports how it
-# ended and the terminal modes it left.
+# Starts the tool in a new session with the given environment settings.
 start() {
-  session="$1"
-  shift
-  tm new-session -d -s "$session" -x 80 -y 25 \
-    "env $* '$tool'; echo \"EXIT=\$?\"; stty -a; exec sleep 600" ||
-    fail "cannot start tmux"
+  start_session "$1" "env ${*:2} '$tool'"
   wait_for 'key echo +pid [0-9]+' || fail "the tool did not draw its screen"
 }
 
 tool_pid() { screen | sed -nE 's/.*key echo +pid ([0-9]+).*/\1/p' | head -1; }
-
-# After the tool ended: its exit status and the terminal back in its
-# normal modes.
-check_restored() {
-  local status="$1"
-  wait_for "EXIT=$status" || fail "the tool did not end with status $status"
-  wait_for '(^| )icanon( |$)' || fail "canonical input not restored"
-  local s
-  s="$(screen)"
-  for mode in icanon echo isig ixon icrnl; do
-    grep -Eq "(^| )$mode( |$)" <<< "$s" || fail "terminal mode $mode not restored"
-  done
-}
 
 # --- Colours, glyphs, keys, resizing, idle, normal end ---------------------
 start main TERM=tmux-256color

@@ -1,0 +1,49 @@
+#!/bin/bash
+# Runs the real executable in a private tmux server on an 80 x 25 window:
+# it starts from a directory without its message file (it finds the one
+# beside it), draws its screen areas in colour and waits at the prompt;
+# Ctrl-C is a key of the program, not a signal; the command menu quits it;
+# the terminal is back in its normal modes after Quit and after SIGTERM.
+# Usage: bash moxtab.sh <path of moxtab>
+set -u
+moxtab="${1:?usage: moxtab.sh <path of moxtab>}"
+moxtab="$(cd "$(dirname "$moxtab")" && pwd)/$(basename "$moxtab")"
+[ -x "$moxtab" ] || { echo "FAIL: no executable at $moxtab"; exit 1; }
+
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.bash"
+
+# The entry line: the cell address and the prompt.
+prompt='^A1 +>'
+
+# --- Start, colours, Ctrl-C, Quit --------------------------------------------
+start_session main "env TERM=tmux-256color '$moxtab'"
+wait_for "$prompt" || fail "no prompt on the screen"
+
+# The areas are coloured: background colours are set, and the worksheet
+# lines (row border, then sheet) use more than one colour.
+colours="$(tm capture-pane -e -p -t main)"
+grep -Eq $'\e\\[(4[0-7]|10[0-7])m' <<< "$colours" || fail "no background colours sent"
+line2="$(sed -n 2p <<< "$colours")"
+[ "$(grep -Eo $'\e\\[[0-9;]*m' <<< "$line2" | sort -u | wc -l)" -ge 2 ] ||
+  fail "the worksheet line is drawn in one colour"
+
+tm send-keys -t main /
+wait_for "$prompt/" || fail "the command menu did not open"
+tm send-keys -t main C-c
+wait_gone "$prompt/" || fail "Ctrl-C did not cancel the menu"
+screen | grep -q "EXIT=" && fail "Ctrl-C ended the program"
+
+tm send-keys -t main /
+wait_for "$prompt/" || fail "the command menu did not open again"
+tm send-keys -t main q
+wait_for "$prompt/Quit" || fail "Quit was not offered"
+tm send-keys -t main y
+check_restored 0
+
+# --- Restored after SIGTERM ----------------------------------------------------
+start_session term "sh -c 'echo \$\$ > \"$work/pid\"; exec env TERM=xterm-256color \"\$0\"' '$moxtab'"
+wait_for "$prompt" || fail "no prompt on the screen"
+kill -TERM "$(cat "$work/pid")"
+check_restored 143
+
+echo "PASS"
