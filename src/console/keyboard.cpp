@@ -132,6 +132,10 @@ void show_line(State& st, int offset, const MsgLine& line, int erase_from) {
   int k = line.length;
   if (k > st.screen_width - 5) k = st.screen_width - 5;
   if (k <= 0) k = 40;
+  // A blank length prints 40 characters only to erase them again; on a
+  // narrow screen they are kept within the line so that nothing runs on
+  // into the first columns of the next one.
+  if (k > st.screen_width - 5 && st.screen_width > 5) k = st.screen_width - 5;
   CURSOFF(st);
   st.out_attr = line.flag == '*' ? st.cursor_color : st.message_color;
   st.out_text = line.text.substr(0, std::min<size_t>(static_cast<size_t>(k), line.text.size()));

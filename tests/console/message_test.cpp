@@ -107,6 +107,14 @@ TEST_F(MessageTest, ABlankOrNonNumericLengthErasesWhatItPrinted) {
   }
 }
 
+TEST_F(MessageTest, ABlankLengthOnANarrowScreenStaysWithinItsLine) {
+  set_width(40);
+  fill_message_lines();
+  show(14);
+  EXPECT_EQ(text(22, 6, 35), blank(35));
+  EXPECT_EQ(text(23, 1, 5), "#####");
+}
+
 TEST_F(MessageTest, FlaggedMessagesUseTheCursorColour) {
   show(12);
   EXPECT_EQ(text(22, 6, 10), "Bad entry.");
