@@ -1,6 +1,10 @@
 #include "store/celcoord.h"
 
+#include <algorithm>
+
+#include "console/keyboard.h"
 #include "shared/state.h"
+#include "store/encode.h"
 #include "store/screenio.h"
 
 namespace mox {
@@ -34,6 +38,81 @@ void show_address(State& st, int16_t col, int16_t row) {
     store_io::cursor_off(st);
     store_io::print_entry(st, st.entry_line, 1, shown);
   });
+}
+
+namespace {
+
+constexpr int16_t kMsgNotARange = 19;
+constexpr int16_t kMsgReversed = 20;
+constexpr size_t kFieldWidth = 13;
+
+std::string trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+// Judges one answer of the range prompt: true with `range_spec` set when it
+// is accepted, else false with the message to show in `msg_no`.
+bool judge_range(State& st, const std::string& answer) {
+  if (answer == "ALL" || (answer == "VALUES" && st.values_allowed == 1)) {
+    st.range_spec = answer;
+    return true;
+  }
+  st.work_text = answer;
+  ENCODE(st);
+  if (st.value_error != 0) {
+    st.msg_no = kMsgNotARange;
+    return false;
+  }
+  std::string spec = st.work_text;
+  if (spec.size() == 4) spec = spec + ":" + spec;
+  if (spec.size() >= 5 && spec[4] == '.') spec[4] = ':';
+  auto mark = static_cast<char>(ref_mark_byte);
+  if (spec.size() < 9 || spec[0] != mark || spec[5] != mark || spec[4] != ':') {
+    st.msg_no = kMsgNotARange;
+    return false;
+  }
+  std::string_view v(spec);
+  if (item_col(v) > item_col(v.substr(5)) || item_row(v.substr(5)) < item_row(v)) {
+    st.msg_no = kMsgReversed;
+    return false;
+  }
+  st.range_spec = spec;
+  return true;
+}
+
+void range_prompt(State& st) {
+  st.all_range = ref_item(1, 1) + ":" + ref_item(st.last_col, st.last_row);
+  const int16_t start = st.out_col;
+  std::string shown = st.input_buf.empty() ? std::string(" ") : st.input_buf;
+  for (;;) {
+    if (shown.size() < kFieldWidth) shown.resize(kFieldWidth, ' ');
+    store_io::print_entry(st, st.entry_line, start, shown);
+    store_io::erase_to_eol(st);
+    st.input_buf = shown;
+    st.out_line = st.entry_line;
+    st.out_col = start;
+    st.edit_col = start;
+    st.edit_pos = 1;
+    KEYBOARD(st);
+    if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
+    std::string answer = trimmed(st.input_buf);
+    if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
+    if (judge_range(st, answer)) {
+      store_io::print_entry(st, st.entry_line, start, answer + ",");
+      store_io::erase_to_eol(st);
+      return;
+    }
+    shown = answer;
+  }
+}
+
+}  // namespace
+
+void CELRANGE(State& st) {
+  store_io::trapped(st, [&] { range_prompt(st); });
 }
 
 void POSPARM(State& st) {

@@ -557,6 +557,7 @@ void ZAP(State& st) {
       video.write_string_direct(kNoRam, line, 1, 0x07);
       st.pc->present();
     }
+    st.exit_note = std::string(kNoRam);
     st.exit_status = 1;
     throw pc::HandOver{std::string()};
   }

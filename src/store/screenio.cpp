@@ -2,42 +2,52 @@
 
 #include <string>
 
+#include "console/error.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "shared/state.h"
 
 namespace mox::store_io {
 
 void report_trap(State& st, const Trap& t) {
-  st.err_code = t.code;
-  st.err_line = Decimal4::from(Decimal::from_int(t.line));
+  record_trap(st, t);
+  if (st.pc) ERROR(st);
 }
 
-void print_entry(State& st, int16_t line, int16_t col, std::string_view text) {
-  if (st.pc)
-    st.pc->video.write_string_direct(text, line, col, static_cast<uint8_t>(st.entry_color));
+namespace {
+
+void print(State& st, int16_t line, int16_t col, std::string_view text, void (*printer)(State&)) {
   st.out_line = line;
-  st.out_col = static_cast<int16_t>(col + text.size());
+  st.out_col = col;
+  if (!st.pc) {
+    st.out_col = static_cast<int16_t>(col + text.size());
+    return;
+  }
+  st.out_text.assign(text);
+  printer(st);
+}
+
+}  // namespace
+
+void print_entry(State& st, int16_t line, int16_t col, std::string_view text) {
+  print(st, line, col, text, PRTENTRY);
 }
 
 void print_message_colour(State& st, int16_t line, int16_t col, std::string_view text) {
-  if (st.pc)
-    st.pc->video.write_string_direct(text, line, col, static_cast<uint8_t>(st.message_color));
-  st.out_line = line;
-  st.out_col = static_cast<int16_t>(col + text.size());
+  print(st, line, col, text, PRTMSG);
 }
 
 void erase_to_eol(State& st) {
-  int n = st.screen_width - st.out_col + 1;
-  if (n < 1 || !st.pc) return;
-  st.pc->video.write_string_direct(std::string(n, ' '), st.out_line, st.out_col,
-                                   static_cast<uint8_t>(st.entry_color));
+  if (st.pc) ERASEOL(st);
 }
 
 void cursor_off(State& st) {
-  if (st.pc) st.pc->video.set_cursor_shape(32, 32);
+  if (st.pc) CURSOFF(st);
 }
 
 void show_message_now(State& st, int16_t no) {
   st.msg_no = no;
+  if (st.pc) SHOWMSG(st);
 }
 
 }  // namespace mox::store_io

@@ -35,6 +35,9 @@ class StoreTest : public ::testing::Test {
     platform.memory_paragraphs = paragraphs;
     platform.video.set_mode(80, 25);
     st.pc = &platform;
+    st.files.set_platform(&platform);
+    set_constants(st);
+    set_defaults(st);
     st.max_cols = 64;
     st.max_rows = 256;
     st.keep_values = 1;
@@ -42,8 +45,11 @@ class StoreTest : public ::testing::Test {
     st.screen_width = 80;
     st.status_line = 22;
     st.entry_line = 24;
+    st.sheet_top_line = 1;
+    st.display_color = 0x17;
     st.message_color = 0x1E;
     st.entry_color = 0x70;
+    st.display_method = 1;
     st.marker_code = bytes({255, 0, 1, 0});
     pool_bounds(st);
     ZAP(st);

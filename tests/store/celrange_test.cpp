@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "console/console_fixture.h"
+#include "console/keyboard.h"
+#include "shared/msgfile.h"
+#include "store/celcoord.h"
+#include "store_fixture.h"
+
+namespace mox::testing_store {
+namespace {
+
+// The range prompt on the virtual screen, in a private working directory
+// holding a message file with the two texts the prompt shows.
+class PromptTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    old_dir = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "moxtab-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    std::filesystem::current_path(dir);
+    test::MsgFileBuilder messages;
+    messages.one_line(19, "Not a range of cells.");
+    messages.one_line(20, "The range is the wrong way round.");
+    messages.write("MOXTAB.MSG");
+    ASSERT_EQ(open_message_file(st), MsgCheck::ok);
+    st.cursor_col = 3;
+    st.cursor_row = 5;
+    st.last_col = 7;
+    st.last_row = 9;
+    st.input_buf.clear();
+    st.out_col = 12;
+  }
+
+  void TearDown() override {
+    st.files.close_all();
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path old_dir;
+  std::filesystem::path dir;
+};
+
+std::string range(int c1, int r1, int c2, int r2) {
+  return ref(c1, r1) + ":" + ref(c2, r2);
+}
+
+struct RangeCase {
+  const char* typed;
+  int16_t values_allowed;
+  std::string spec;
+};
+
+TEST_F(PromptTest, AcceptedAnswers) {
+  const RangeCase cases[] = {
+      {"", 0, range(3, 5, 3, 5)},
+      {"B5", 0, range(2, 5, 2, 5)},
+      {"A1.C3", 0, range(1, 1, 3, 3)},
+      {"A1:C3", 0, range(1, 1, 3, 3)},
+      {"b2:b2", 0, range(2, 2, 2, 2)},
+      {"  D4:E9 ", 0, range(4, 4, 5, 9)},
+      {"A1:BL256", 0, range(1, 1, 64, 256)},
+      {"ALL", 0, "ALL"},
+      {"all", 1, "ALL"},
+      {"values", 1, "VALUES"},
+  };
+  for (const auto& c : cases) {
+    st.values_allowed = c.values_allowed;
+    st.range_spec.clear();
+    st.input_buf.clear();
+    keys.type(c.typed).key(13);
+    ASSERT_NO_THROW(CELRANGE(st)) << c.typed;
+    EXPECT_EQ(st.key_code, 13) << c.typed;
+    EXPECT_EQ(st.range_spec, c.spec) << c.typed;
+    EXPECT_EQ(st.all_range, range(1, 1, 7, 9));
+  }
+}
+
+TEST_F(PromptTest, CommaEndsTheAnswerAndTheAnswerJoinsThePath) {
+  keys.type("a1.b2,");
+  CELRANGE(st);
+  EXPECT_EQ(st.range_spec, range(1, 1, 2, 2));
+  EXPECT_EQ(screen_text(st.entry_line, 12, 14), "A1.B2,        ");
+  EXPECT_EQ(platform.video.at(st.entry_line, 12).attr, st.entry_color);
+  EXPECT_EQ(st.out_col, 18);
+}
+
+TEST_F(PromptTest, DefaultAnswerIsOffered) {
+  st.input_buf = "A1:B2";
+  keys.key(13);
+  CELRANGE(st);
+  EXPECT_EQ(st.range_spec, range(1, 1, 2, 2));
+}
+
+TEST_F(PromptTest, GivingUp) {
+  keys.type("A1").key(27);
+  CELRANGE(st);
+  EXPECT_EQ(st.key_code, 3);
+  keys.key(8);
+  CELRANGE(st);
+  EXPECT_EQ(st.key_code, 8);
+}
+
+struct RefusedCase {
+  const char* typed;
+  int16_t values_allowed;
+  const char* message;
+};
+
+TEST_F(PromptTest, RefusedAnswersAskAgainWithTheTextKept) {
+  const RefusedCase cases[] = {
+      {"C3:A1", 0, "The range is the wrong way round."},
+      {"A3:A1", 0, "The range is the wrong way round."},
+      {"A1:B", 0, "Not a range of cells."},
+      {"A1:A99999", 0, "Not a range of cells."},
+      {"A1:A257", 0, "Not a range of cells."},
+      {"BM1", 0, "Not a range of cells."},
+      {"VALUES", 0, "Not a range of cells."},
+      {"A1+B2", 0, "Not a range of cells."},
+      {"HELLO", 0, "Not a range of cells."},
+  };
+  for (const auto& c : cases) {
+    st.values_allowed = c.values_allowed;
+    st.input_buf.clear();
+    keys.keys.clear();
+    keys.type(c.typed).key(13);
+    EXPECT_THROW(CELRANGE(st), pc::ScriptEnd) << c.typed;
+    EXPECT_EQ(screen_text(st.status_line, 6, std::string(c.message).size()), c.message) << c.typed;
+    EXPECT_EQ(screen_text(st.entry_line, 12, 13),
+              (std::string(c.typed) + "             ").substr(0, 13))
+        << c.typed;
+  }
+  st.input_buf.clear();
+  keys.keys.clear();
+  keys.type("C3:A1").key(13).key(339).key(339).type("A1:C3").key(13);
+  CELRANGE(st);
+  EXPECT_EQ(st.range_spec, range(1, 1, 3, 3));
+}
+
+TEST_F(StoreTest, ShowAddress) {
+  show_address(st, 28, 12);
+  EXPECT_EQ(screen_text(st.entry_line, 1, 6), "AB12  ");
+  EXPECT_EQ(platform.video.at(st.entry_line, 1).attr, st.entry_color);
+  EXPECT_EQ(st.coord_text, "AB12");
+  EXPECT_FALSE(platform.video.cursor_visible());
+  show_address(st, 255, 16384);
+  EXPECT_EQ(screen_text(st.entry_line, 1, 8), "IU16384 ");
+}
+
+TEST_F(StoreTest, Posparm) {
+  platform.video.write_string_direct(std::string(80, 'x'), st.entry_line, 1, 7);
+  st.cmd_params[1] = "A1:B2";
+  st.cmd_params[2] = "";
+  st.cmd_params[3] = "X";
+  st.cmd_param_next = 4;
+  POSPARM(st);
+  EXPECT_EQ(screen_text(st.entry_line, 1, 20), "xxxxxx/A1:B2,X,     ");
+  EXPECT_EQ(st.edit_col, 16);
+  EXPECT_EQ(platform.video.at(st.entry_line, 7).attr, st.entry_color);
+  EXPECT_EQ(platform.video.at(st.entry_line, 80).ch, ' ');
+  st.cmd_param_next = 1;
+  POSPARM(st);
+  EXPECT_EQ(screen_text(st.entry_line, 7, 3), "/  ");
+  EXPECT_EQ(st.edit_col, 8);
+  st.cmd_param_next = 40;
+  POSPARM(st);
+  EXPECT_EQ(screen_text(st.entry_line, 7, 10), "/A1:B2,X, ");
+}
+
+}  // namespace
+}  // namespace mox::testing_store
