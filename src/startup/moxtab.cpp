@@ -74,8 +74,9 @@ bool enough_memory(State& st) {
 // The settings of MOXTAB.PRO and of the command line.
 void read_profile(State&) {}
 
-// The display: the terminal plays the part of the adapter. A terminal
-// without colours is the monochrome adapter.
+// The display: the terminal plays the part of the adapter, in its
+// 80-column text mode; a terminal without colours is the monochrome
+// adapter. A SCREEN WIDTH setting replaces the width.
 void choose_display(State& st) {
   st.screen_width = 80;
   pc::VideoMemory& video = st.pc->video;
@@ -98,11 +99,10 @@ void choose_display(State& st) {
     }
   }
   if (st.width_setting != 0) st.screen_width = st.width_setting;
-  if (st.cursor_quirk == 1 && st.screen_width <= 40) {
-    st.cursor_start = 6;
-    st.cursor_end = 7;
-  }
-  video.set_mode(st.screen_width <= 40 ? 40 : st.screen_width, std::max<int>(25, st.screen_lines));
+  // A 40-column mode, or an 80-column one that a wider logical width
+  // widens; at least the 25 lines of the text modes.
+  int columns = st.screen_width <= 40 ? 40 : std::max<int>(80, st.screen_width);
+  video.set_mode(columns, std::max<int>(25, st.screen_lines));
   video.set_cursor_shape(st.cursor_start, st.cursor_end);
 }
 

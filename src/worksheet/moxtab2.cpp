@@ -107,6 +107,7 @@ bool command_menu(State& st) {
     POSCURSR(st);
     st.msg_no = 3;
     GETKEYUP(st);
+    if (st.key_code == st.k_cancel || st.key_code == st.k_backspace) return false;
     switch (st.key_code) {
       case 'A':
         hand_over(st, "Arrange", 'A', "MOXTAB4", 23);
@@ -125,9 +126,6 @@ bool command_menu(State& st) {
         return false;
       case 'Q':
         return confirm_quit(st);
-      case 3:
-      case 8:
-        return false;
       default:
         beep(st);
         break;
