@@ -115,7 +115,7 @@ void record_trap(State& st, const Trap& trap) {
 }
 
 void ERROR(State& st) {
-  if (reports_running > 0) return;
+  if (reports_running > 0 || st.pc == nullptr) return;
   ReportGuard guard;
   try {
     report(st);

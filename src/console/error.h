@@ -20,20 +20,24 @@ namespace mox {
 // full disk it first drops the partly written data file; on Enter it clears
 // the frozen titles and closes the data file. An extended key while
 // `debug_on` = 1 runs the outside program DEBUG and then waits again.
+// Without a platform (a state with no screen) the error is only recorded.
 void ERROR(State& st);
 
 // Stores the trap's error number in `err_code` and its statement number in
 // `err_line`.
 void record_trap(State& st, const Trap& trap);
 
-// Runs `body` with the common error trap installed.
+// Runs `body` with the common error trap installed; false when an error was
+// trapped (and reported).
 template <class F>
-void trapped(State& st, F&& body) {
+bool trapped(State& st, F&& body) {
   try {
     std::forward<F>(body)();
+    return true;
   } catch (const Trap& trap) {
     record_trap(st, trap);
     ERROR(st);
+    return false;
   }
 }
 
