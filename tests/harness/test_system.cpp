@@ -131,10 +131,11 @@ std::string TestSystem::screen() const {
 }
 
 std::string TestSystem::message(int n) {
+  if (n < msg_first_no || n > 3 * msg_last_no) return {};
   std::ifstream in(built_message_file(), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t at = static_cast<size_t>(msg_wide_record(n) - 1) * msg_record_len;
-  if (n < msg_first_no || at >= bytes.size()) return {};
+  if (at >= bytes.size()) return {};
   MsgLine l = msg_line1(std::string_view(bytes).substr(at, msg_record_len));
   return l.text.substr(0, static_cast<size_t>(std::min(l.length, msg_text_width)));
 }
