@@ -15,6 +15,11 @@ int16_t byte_code(char c) {
   return static_cast<int16_t>(static_cast<uint8_t>(c));
 }
 
+// How long each queued key is held back.
+int64_t delay_ms(const State& st) {
+  return int64_t{std::max<int16_t>(st.key_delay, 0)} * key_delay_unit_ms;
+}
+
 // True when the queued key may be released now. The first poll of a key
 // starts its countdown and releases nothing.
 bool delay_elapsed(State& st) {
@@ -24,8 +29,7 @@ bool delay_elapsed(State& st) {
     st.key_delay_start_ms = now;
     return false;
   }
-  const int64_t wait = int64_t{std::max<int16_t>(st.key_delay, 0)} * key_delay_unit_ms;
-  if (now - st.key_delay_start_ms < wait) return false;
+  if (now - st.key_delay_start_ms < delay_ms(st)) return false;
   st.key_delay_start_ms = -1;
   return true;
 }
@@ -116,8 +120,8 @@ void wait_for_key(State& st) {
   }
   int64_t remaining = 1;
   if (st.pc->clock != nullptr && st.key_delay_start_ms >= 0) {
-    const int64_t wait = int64_t{std::max<int16_t>(st.key_delay, 0)} * key_delay_unit_ms;
-    remaining = std::max<int64_t>(1, st.key_delay_start_ms + wait - st.pc->clock->monotonic_ms());
+    remaining =
+        std::max<int64_t>(1, st.key_delay_start_ms + delay_ms(st) - st.pc->clock->monotonic_ms());
   }
   st.pc->present();
   if (st.pc->clock != nullptr) st.pc->clock->sleep_ms(static_cast<int>(remaining));
@@ -219,7 +223,8 @@ void getkey_body(State& st) {
   if (st.key_code == keys::escape && st.double_escape != 1) st.key_code = keys::cancel;
 }
 
-// The editor's field operations; each keeps the field at its width.
+// Opens a blank at `pos`; the last character drops off, so the field keeps
+// its width.
 void open_blank(std::string& field, int pos) {
   if (field.empty()) return;
   field.insert(static_cast<size_t>(pos - 1), 1, ' ');
