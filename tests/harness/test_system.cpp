@@ -124,6 +124,12 @@ int TestSystem::attr(int n, int col) const {
   return platform.video.at(n, col).attr;
 }
 
+bool TestSystem::shows(std::string_view text) const {
+  for (int n = 1; n <= platform.video.lines(); ++n)
+    if (line(n).find(text) != std::string::npos) return true;
+  return false;
+}
+
 std::string TestSystem::screen() const {
   std::ostringstream out;
   for (int n = 1; n <= platform.video.lines(); ++n) out << line(n) << '\n';

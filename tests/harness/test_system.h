@@ -78,6 +78,11 @@ class TestSystem {
   // `len` characters of line `n` from column `col`.
   std::string text(int n, int col, int len) const;
   int attr(int n, int col) const;
+  // The entry line, and message line 1 or 2, where the layout puts them.
+  std::string entry() const { return line(st.entry_line); }
+  std::string message_line(int k) const { return line(st.status_line + k - 1); }
+  // True when `text` stands anywhere on the screen within one line.
+  bool shows(std::string_view text) const;
   int cursor_line() const { return platform.video.cursor_line(); }
   int cursor_col() const { return platform.video.cursor_col(); }
   bool cursor_visible() const { return platform.video.cursor_visible(); }

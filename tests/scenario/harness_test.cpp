@@ -39,6 +39,16 @@ TEST(TestSystemHarness, ScriptedKeysReachThePrograms) {
   EXPECT_TRUE(t.keys.keys.empty());
 }
 
+TEST(TestSystemHarness, ScreenLookUps) {
+  TestSystem t;
+  t.type("/");
+  t.start();
+  EXPECT_EQ(t.entry().substr(0, 7), "A1   >/");
+  EXPECT_EQ(t.message_line(1).substr(5, TestSystem::message(3).size()), TestSystem::message(3));
+  EXPECT_TRUE(t.shows("A1   >/"));
+  EXPECT_FALSE(t.shows("A1   >/Q"));
+}
+
 TEST(TestSystemHarness, MessagesReadFromTheBuiltFile) {
   EXPECT_FALSE(TestSystem::message(3).empty());
   EXPECT_FALSE(TestSystem::message(127).empty());
