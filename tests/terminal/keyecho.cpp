@@ -3,7 +3,8 @@
 // echoes the code of every key it reads (character code, or 256 + scan
 // code) as "code," after "keys:". Ctrl-Q ends it normally; '!' ends it
 // through std::terminate, to show that the terminal is restored on that
-// path too.
+// path too. '$' runs an outside program (a shell saving `stty -a` in
+// outside.txt) with the terminal given back meanwhile.
 #include <unistd.h>
 
 #include <exception>
@@ -38,6 +39,10 @@ int main(int, char** argv) {
     int code = k.ch ? k.ch : 256 + k.scan;
     if (code == 17) break;
     if (code == '!') std::terminate();
+    if (code == '$') {
+      mox::pc::run_outside(p.terminal, {"sh", "-c", "stty -a > outside.txt"}, false);
+      continue;
+    }
     std::string text = std::to_string(code) + ",";
     v.write_string_direct(text, line, col, 0x0A);
     col += static_cast<int>(text.size());

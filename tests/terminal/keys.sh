@@ -2,8 +2,9 @@
 # Drives the key echo tool (built beside moxtab) in a private tmux server on
 # an 80 x 25 window: the screen is drawn in colour with code page 437 line
 # characters, terminal keys arrive as PC key codes, resizing shows the note
-# to enlarge, an idle wait uses no CPU, and the terminal is back in its
-# normal modes after a normal end, a fatal signal and std::terminate.
+# to enlarge, an idle wait uses no CPU, an outside program gets the
+# terminal in its normal modes, and the terminal is back in its normal
+# modes after a normal end, a fatal signal and std::terminate.
 # Usage: bash keys.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: keys.sh <path of moxtab>}"
@@ -66,6 +67,21 @@ wait_for 'Enlarge the terminal to 80 x 25' || fail "no note on a small terminal"
 tm resize-window -t main -x 80 -y 25
 wait_gone 'Enlarge the terminal' || fail "the note stayed after enlarging"
 wait_keys "$expected" || fail "the screen was not redrawn after the resize"
+
+# An outside program gets the terminal in its normal modes; afterwards the
+# screen is drawn again and the keyboard is raw again.
+tm send-keys -t main '$'
+for ((i = 0; i < 100; i++)); do
+  [ -s "$work/outside.txt" ] && break
+  sleep 0.05
+done
+[ -s "$work/outside.txt" ] || fail "the outside program did not run"
+for mode in icanon echo isig; do
+  grep -Eq "(^| )$mode( |$)" "$work/outside.txt" || fail "outside program without $mode"
+done
+wait_for 'key echo +pid' || fail "the screen was not drawn again after the outside program"
+tm send-keys -t main C-s
+wait_keys "${expected}19," || fail "keys after the outside program: '$(keys_shown)'"
 
 tm send-keys -t main C-q
 check_restored 0

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc/colours.h"
 #include "console/pc/cp437.h"
 
 namespace mox::pc {
@@ -133,11 +134,6 @@ bool cursor_styles_by_name() {
     if (t.substr(0, k.size()) == k) return true;
   return false;
 }
-
-// Curses colour numbers of the eight PC colours (Black, Blue, Green, Cyan,
-// Red, Magenta, Brown, White).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // The line drawing character of the terminal's alternate set for the code
 // page's box and block characters 0xB0-0xDF, used when the locale cannot
@@ -275,36 +271,17 @@ short CursesTerminal::pair_for(int fg, int bg) {
 CursesTerminal::Look CursesTerminal::look(uint8_t a) {
   Look& l = looks_[a];
   if (l.known) return l;
-  const int fg = a & 0x0F;
-  const int bg = (a >> 4) & 0x07;
-  const bool blink = (a & 0x80) != 0;
+  const ColourDepth depth = colours_ == Colours::Sixteen ? ColourDepth::Sixteen
+                            : colours_ == Colours::Eight ? ColourDepth::Eight
+                                                         : ColourDepth::Mono;
+  const CellLook c = cell_look(a, depth);
   l = Look{};
-  switch (colours_) {
-    case Colours::Sixteen:
-      l.pair = pair_for(kCursesColour[fg & 7] + (fg & 8), kCursesColour[bg] + (blink ? 8 : 0));
-      break;
-    case Colours::Eight:
-      l.pair = pair_for(kCursesColour[fg & 7], kCursesColour[bg]);
-      if (fg & 8) l.attrs |= A_BOLD;
-      if (blink) l.attrs |= A_BLINK;
-      break;
-    case Colours::Mono: {
-      // As the monochrome adapter: black on black is invisible, blue on
-      // black underlined, a background brighter than the foreground
-      // reverse; intensity is bold.
-      static constexpr int kLuma[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-      if (bg == 0 && (fg & 7) == 0) {
-        l.attrs |= A_INVIS;
-      } else if (bg == 0 && (fg & 7) == 1) {
-        l.attrs |= A_UNDERLINE;
-      } else if (kLuma[bg] > kLuma[fg & 7]) {
-        l.attrs |= A_REVERSE;
-      }
-      if (fg & 8) l.attrs |= A_BOLD;
-      if (blink) l.attrs |= A_BLINK;
-      break;
-    }
-  }
+  if (c.fg >= 0) l.pair = pair_for(c.fg, c.bg);
+  if (c.bold) l.attrs |= A_BOLD;
+  if (c.blink) l.attrs |= A_BLINK;
+  if (c.reverse) l.attrs |= A_REVERSE;
+  if (c.underline) l.attrs |= A_UNDERLINE;
+  if (c.invisible) l.attrs |= A_INVIS;
   l.known = true;
   return l;
 }
