@@ -1,0 +1,571 @@
+// EVALUATE: reduction of formula code to one value, and FORMULA.
+//
+// The postfix string is reduced as the formula code defines it: find the
+// first operator, compute it from the items right before it, put the result
+// in the next number slot and replace operands and operator by that slot's
+// item, until one item is left. Everything before the first operator is a
+// run of items, so each search resumes where the last result was put. The
+// reduction works in a scratch buffer that keeps its capacity between
+// calls, and operands are read through `fetch_value`, so evaluating a
+// formula allocates nothing.
+
+#include <string>
+
+#include "formula/formula.h"
+#include "shared/state.h"
+#include "shared/trap.h"
+#include "store/cellstore.h"
+
+namespace mox {
+namespace {
+
+constexpr uint8_t kMark = 255;
+
+// A structural fault of the code, or an arithmetic fault: formula error.
+struct FormulaFault {
+  int16_t msg = formula_msg::syntax;
+};
+// A value that cannot be had (text operand, division by zero ...).
+struct ValueFault {};
+
+[[noreturn]] void formula_fault(int16_t msg = formula_msg::syntax) {
+  throw FormulaFault{msg};
+}
+[[noreturn]] void value_fault() {
+  throw ValueFault{};
+}
+
+int16_t row_of(const uint8_t* it) {
+  return static_cast<int16_t>(it[2] | (it[3] << 8));
+}
+
+Decimal one() {
+  return Decimal::from_int(1);
+}
+Decimal truth(bool b) {
+  return Decimal::from_int(b ? 1 : 0);
+}
+
+const Decimal& payment_extra() {
+  static const Decimal d = Decimal::parse("0.004");
+  return d;
+}
+const Decimal& rate_tolerance() {
+  static const Decimal d = Decimal::parse("0.01");
+  return d;
+}
+
+// The scratch buffer of the reduction.
+std::string& work_buffer() {
+  static std::string buf;
+  return buf;
+}
+
+class Reduction {
+ public:
+  explicit Reduction(State& st) : st_(st) {}
+
+  // Cell (col, row) as an operand: empty 0, number or formula its value;
+  // text, the error marker and positions outside the worksheet are value
+  // errors. Returns false (with `value_error` set) for those.
+  bool cell(int col, int row, Decimal& out) {
+    if (col < 1 || col > st_.max_cols || row < 1 || row > st_.max_rows) {
+      st_.value_error = 1;
+      return false;
+    }
+    fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    if (st_.cell_type == 3 || st_.cell_value.is_error_marker()) {
+      st_.value_error = 1;
+      return false;
+    }
+    out = st_.cell_type == 0 ? Decimal() : st_.cell_value;
+    return true;
+  }
+
+  // The value of the operand item at `it`; false on a value error.
+  bool try_operand(const uint8_t* it, Decimal& out) {
+    if (it[0] != kMark) formula_fault();
+    const int col = it[1];
+    const int row = row_of(it);
+    if (col != 0) return cell(col, row, out);
+    if (row < 0) {  // a print directive has no value
+      st_.value_error = 1;
+      return false;
+    }
+    if (row == 0 || row >= next_slot_) formula_fault();
+    out = st_.num_slots[row];
+    return true;
+  }
+
+  Decimal operand(const uint8_t* it) {
+    Decimal d;
+    if (!try_operand(it, d)) value_fault();
+    return d;
+  }
+
+  // The corners of a range operand: both must be cell references.
+  struct Range {
+    int c1, r1, c2, r2;
+  };
+  Range range(const uint8_t* first, const uint8_t* last) {
+    if (first[1] == 0 || last[1] == 0) formula_fault();
+    return Range{first[1], row_of(first), last[1], row_of(last)};
+  }
+
+  // Calls f(value) for every cell of the range holding a number, row by
+  // row; text and empty cells are skipped, the error marker sets
+  // `value_error` and the visit goes on. A range reaching outside the
+  // worksheet is a value error.
+  template <class F>
+  void visit(const Range& g, F&& f) {
+    if (g.c1 > g.c2 || g.r1 > g.r2) return;
+    if (g.c1 < 1 || g.r1 < 1 || g.c2 > st_.max_cols || g.r2 > st_.max_rows) value_fault();
+    for (int r = g.r1; r <= g.r2; ++r) {
+      for (int c = g.c1; c <= g.c2; ++c) {
+        fetch_value(st_, static_cast<int16_t>(c), static_cast<int16_t>(r));
+        if (st_.cell_type == 0 || st_.cell_type == 3) continue;
+        if (st_.cell_value.is_error_marker()) {
+          st_.value_error = 1;
+          continue;
+        }
+        f(st_.cell_value);
+      }
+    }
+  }
+
+  Decimal range_function(uint8_t c, const uint8_t* first, const uint8_t* last) {
+    const Range g = range(first, last);
+    Decimal corner;
+    const bool corners_ok = try_operand(first, corner) & try_operand(last, corner);
+    if (c == op::sum || c == op::stdev) {
+      st_.value_error = 0;
+    } else if (!corners_ok) {
+      value_fault();
+    }
+    int n = 0;
+    Decimal sum, lo, hi;
+    visit(g, [&](const Decimal& v) {
+      if (n == 0 || v < lo) lo = v;
+      if (n == 0 || v > hi) hi = v;
+      sum += v;
+      ++n;
+    });
+    if (st_.value_error) value_fault();
+    switch (c) {
+      case op::min:
+        if (n == 0) value_fault();
+        return lo;
+      case op::max:
+        if (n == 0) value_fault();
+        return hi;
+      case op::sum:
+        return sum;
+      case op::count:
+        return Decimal::from_int(n);
+      case op::average:
+        if (n == 0) value_fault();
+        return sum / Decimal::from_int(n);
+      default: {  // STDEV: population deviation, a second pass
+        if (n == 0) value_fault();
+        const Decimal mean = sum / Decimal::from_int(n);
+        Decimal squares;
+        visit(g, [&](const Decimal& v) {
+          const Decimal d = v - mean;
+          squares += d * d;
+        });
+        if (st_.value_error) value_fault();
+        return dec_sqrt(squares / Decimal::from_int(n));
+      }
+    }
+  }
+
+  Decimal npv(const uint8_t* first, const uint8_t* last, const uint8_t* rate_item) {
+    const Range g = range(first, last);
+    Decimal corner;
+    try_operand(first, corner);
+    try_operand(last, corner);
+    st_.value_error = 0;
+    const Decimal rate = operand(rate_item);
+    const Decimal base = one() + rate;
+    if (base.is_zero()) value_fault();
+    int k = 0;
+    Decimal total;
+    visit(g, [&](const Decimal& v) {
+      ++k;
+      const Decimal f = dec_pow(base, Decimal::from_int(k));
+      if (f.is_zero()) value_fault();
+      total += v / f;
+    });
+    if (st_.value_error || k == 0) value_fault();
+    return total;
+  }
+
+  // LOOKUP: the cell m columns right of (or m rows below) the last cell of
+  // the range whose value does not exceed x. A text result cell ends the
+  // evaluation with the code reduced to that cell's item.
+  Decimal lookup(const uint8_t* offset, const uint8_t* first, const uint8_t* last,
+                 const uint8_t* value) {
+    const Decimal m = operand(offset);
+    const Range g = range(first, last);
+    operand(first);
+    operand(last);
+    const Decimal x = operand(value);
+    const bool vertical = g.c1 == g.c2;
+    const int len = vertical ? g.r2 - g.r1 + 1 : g.c2 - g.c1 + 1;
+    if (len < 1) value_fault();
+    const int shift = m.to_int16();
+    int k = 0;
+    for (; k < len; ++k) {
+      Decimal v;
+      if (!cell(vertical ? g.c1 : g.c1 + k, vertical ? g.r1 + k : g.r1, v)) value_fault();
+      if (v > x) break;
+    }
+    if (k == 0) return Decimal();
+    const int match = k - 1;
+    const int col = vertical ? g.c1 + shift : g.c1 + match;
+    const int row = vertical ? g.r1 + match : g.r1 + shift;
+    if (col < 1 || col > st_.max_cols || row < 1 || row > st_.max_rows) value_fault();
+    fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    if (st_.cell_type == 3) {
+      st_.value_error = 1;
+      text_result_ = true;
+      text_col_ = col;
+      text_row_ = row;
+      throw ValueFault{};
+    }
+    if (st_.cell_value.is_error_marker()) value_fault();
+    return st_.cell_type == 0 ? Decimal() : st_.cell_value;
+  }
+
+  // (1 + r)^-n
+  static Decimal discount(const Decimal& r, const Decimal& n) { return dec_pow(one() + r, -n); }
+
+  Decimal financial(uint8_t c, const Decimal& a, const Decimal& b, const Decimal& n) {
+    const Decimal zero;
+    if (!(a > zero) || !(b > zero) || !(n > zero)) value_fault();
+    switch (c) {
+      case op::rate: {  // RATE(principal, payment, periods), by halving
+        if (b * n < a) value_fault();
+        Decimal low, high = b / a, r;
+        const Decimal two = Decimal::from_int(2);
+        for (int i = 0; i < rate_max_halvings; ++i) {
+          r = (low + high) / two;
+          const Decimal den = one() - discount(r, n);
+          if (den.is_zero()) break;
+          const Decimal p = a * r / den;
+          if (dec_abs(b - p) < rate_tolerance()) break;
+          if (b < p) {
+            high = r;
+          } else {
+            low = r;
+          }
+        }
+        return r;
+      }
+      case op::principal:  // PRINCIPAL(payment, rate, periods)
+        return a * (one() - discount(b, n)) / b;
+      case op::term:  // TERM(principal, payment, rate)
+        if (a * n > b) value_fault();
+        return dec_ln(one() - a * n / b) / dec_ln(one() / (one() + n));
+      default:  // PAYMENT(principal, rate, periods)
+        return a * b / (one() - discount(b, n)) + payment_extra();
+    }
+  }
+
+  Decimal unary(uint8_t c, const Decimal& x) {
+    switch (c) {
+      case op::abs_:
+        return dec_abs(x);
+      case op::atn:
+        return dec_atn(x);
+      case op::cos_:
+        return dec_cos(x);
+      case op::exp_:
+        return dec_exp(x);
+      case op::fix:
+        return dec_fix(x);
+      case op::int_:
+        return dec_int(x);
+      case op::log_:
+        if (!(x > Decimal())) value_fault();
+        return dec_ln(x);
+      case op::sgn:
+        return dec_sgn(x);
+      case op::sin_:
+        return dec_sin(x);
+      case op::sqr:
+        if (x.is_negative()) value_fault();
+        return dec_sqrt(x);
+      case op::tan_:
+        return dec_tan(x);
+      case op::random:
+        return st_.random.next();
+      default:
+        formula_fault();
+    }
+  }
+
+  Decimal binary(uint8_t c, const Decimal& a, const Decimal& b) {
+    switch (c) {
+      case op::add:
+        return a + b;
+      case op::sub:
+        return a - b;
+      case op::mul:
+        return a * b;
+      case op::div:
+        if (b.is_zero()) value_fault();
+        return a / b;
+      case op::pow:
+        return dec_pow(a, b);
+      case op::mod: {
+        const int ia = a.to_int16();
+        const int ib = b.to_int16();
+        if (ib == 0) raise_error(err::division_by_zero);
+        return Decimal::from_int(ia % ib);
+      }
+      case op::eq:
+        return truth(a == b);
+      case op::ne:
+        return truth(!(a == b));
+      case op::lt:
+        return truth(a < b);
+      case op::gt:
+        return truth(a > b);
+      case op::le:
+        return truth(a <= b);
+      case op::ge:
+        return truth(a >= b);
+      case op::and_:
+        return truth(!a.is_zero() && !b.is_zero());
+      case op::or_:
+        return truth(!a.is_zero() || !b.is_zero());
+      case op::not_:
+        return truth(b.is_zero());
+      case op::round: {
+        if (b.is_negative()) value_fault();
+        Decimal x = a;
+        if (b > Decimal::from_int(14)) return x;
+        ROUND(x, dec_int(b).to_int16());
+        return x;
+      }
+      default:
+        formula_fault();
+    }
+  }
+
+  // The number of operand items the operator code takes; 0 for a code that
+  // is no operator.
+  static int operands(uint8_t c) {
+    if ((c >= op::abs_ && c <= op::random) || c == op::if_) return 1;
+    switch (c) {
+      case op::ne:
+      case op::ge:
+      case op::le:
+      case op::and_:
+      case op::mul:
+      case op::add:
+      case op::sub:
+      case op::div:
+      case op::lt:
+      case op::eq:
+      case op::gt:
+      case op::mod:
+      case op::pow:
+      case op::or_:
+      case op::not_:
+      case op::round:
+      case op::min:
+      case op::max:
+      case op::sum:
+      case op::count:
+      case op::average:
+      case op::stdev:
+        return 2;
+      case op::npv:
+      case op::rate:
+      case op::principal:
+      case op::term:
+      case op::payment:
+        return 3;
+      case op::lookup:
+        return 4;
+      default:
+        return 0;
+    }
+  }
+
+  // IF at p (the condition item right before it): the code keeps the
+  // branch the condition chooses and drops the other.
+  void conditional(std::string& b, size_t p) {
+    const Decimal cond = operand(reinterpret_cast<const uint8_t*>(b.data()) + p - 4);
+    const auto find = [&](size_t from, uint8_t target) -> size_t {
+      int level = 0;
+      for (size_t j = from; j < b.size();) {
+        const uint8_t ch = static_cast<uint8_t>(b[j]);
+        if (ch == kMark) {
+          j += 4;
+          continue;
+        }
+        if (ch == op::if_) {
+          ++level;
+        } else if (ch == target) {
+          if (level == 0) return j;
+          --level;
+        }
+        ++j;
+      }
+      return std::string::npos;
+    };
+    const size_t then_end = find(p + 1, op::then_end);
+    if (then_end == std::string::npos) formula_fault(formula_msg::broken_conditional);
+    const size_t else_end = find(then_end + 1, op::else_end);
+    if (else_end == std::string::npos) formula_fault(formula_msg::broken_conditional);
+    conditional_seen_ = true;
+    if (!cond.is_zero()) {
+      // prefix, THEN branch, rest after the 22
+      b.erase(then_end, else_end + 1 - then_end);
+      b.erase(p - 4, 5);
+    } else {
+      b.erase(else_end, 1);
+      b.erase(p - 4, then_end + 1 - (p - 4));
+    }
+  }
+
+  // Runs the reduction on `b`; the result of the final item in `result`.
+  void run(std::string& b, int next_slot, Decimal& result) {
+    next_slot_ = next_slot;
+    size_t pos = 0;
+    for (;;) {
+      if (b.size() == 4) break;
+      size_t p = pos;
+      while (p < b.size() && static_cast<uint8_t>(b[p]) == kMark) p += 4;
+      if (p >= b.size()) formula_fault();
+      const uint8_t c = static_cast<uint8_t>(b[p]);
+      if (c > 175) formula_fault();
+      const size_t k = static_cast<size_t>(operands(c));
+      if (k == 0 || p < 4 * k) formula_fault();
+      const uint8_t* it = reinterpret_cast<const uint8_t*>(b.data()) + p - 4 * k;
+      if (c == op::if_) {
+        conditional(b, p);
+        pos = p - 4;
+        continue;
+      }
+      Decimal r;
+      if (k == 1) {
+        r = unary(c, operand(it));
+      } else if (c >= op::min && c <= op::stdev) {
+        r = range_function(c, it, it + 4);
+      } else if (k == 2) {
+        const Decimal a = operand(it);
+        r = binary(c, a, operand(it + 4));
+      } else if (c == op::npv) {
+        r = npv(it, it + 4, it + 8);
+      } else if (c == op::lookup) {
+        r = lookup(it, it + 4, it + 8, it + 12);
+      } else {
+        const Decimal a = operand(it);
+        const Decimal bb = operand(it + 4);
+        r = financial(c, a, bb, operand(it + 8));
+      }
+      if (next_slot > max_slots) formula_fault();
+      st_.num_slots[next_slot] = r;
+      const size_t at = p - 4 * k;
+      b[at] = static_cast<char>(kMark);
+      b[at + 1] = 0;
+      b[at + 2] = static_cast<char>(next_slot & 0xFF);
+      b[at + 3] = static_cast<char>(next_slot >> 8);
+      b.erase(at + 4, 4 * k - 3);
+      next_slot_ = ++next_slot;
+      pos = at;
+    }
+    result = operand(reinterpret_cast<const uint8_t*>(b.data()));
+  }
+
+  bool conditional_seen_ = false;
+  bool text_result_ = false;
+  int text_col_ = 0;
+  int text_row_ = 0;
+
+ private:
+  // Slots below this one hold constants or results of this formula.
+  int next_slot_ = 1;
+  State& st_;
+};
+
+void seed_random(State& st) {
+  if (st.random_seeded) return;
+  uint64_t seconds = 0;
+  if (st.pc != nullptr && st.pc->clock != nullptr) {
+    const pc::DateTime t = st.pc->clock->now();
+    seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
+  }
+  st.random.seed(seconds);
+  st.random_seeded = true;
+}
+
+}  // namespace
+
+void EVALUATE(State& st, Decimal& result) {
+  seed_random(st);
+  st.formula_error = 0;
+  st.value_error = 0;
+  result = Decimal();
+  const std::string& code = st.formula_work;
+  if (code.empty()) return;
+  std::string& b = work_buffer();
+  Reduction red(st);
+  try {
+    size_t start = 0;
+    int next_slot = 1;
+    if (code.size() > 4 && static_cast<uint8_t>(code[0]) != kMark) {
+      const size_t n = static_cast<uint8_t>(code[0]);
+      if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > code.size()) formula_fault();
+      for (size_t k = 0; k < n; ++k)
+        st.num_slots[k + 1] = Decimal::from_image(std::string_view(code).substr(1 + 8 * k, 8));
+      start = 1 + 8 * n;
+      next_slot = static_cast<int>(n) + 1;
+    }
+    b.assign(code, start, std::string::npos);
+    Decimal value;
+    red.run(b, next_slot, value);
+    Decimal rounded = value;
+    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
+    if (d < 0) d = 0;
+    ROUND(rounded, d);
+    result = rounded;
+  } catch (const ValueFault&) {
+    st.value_error = 1;
+    if (red.text_result_) {
+      st.marker_code.assign(1, static_cast<char>(kMark));
+      st.marker_code.push_back(static_cast<char>(red.text_col_));
+      st.marker_code.push_back(static_cast<char>(red.text_row_ & 0xFF));
+      st.marker_code.push_back(static_cast<char>((red.text_row_ >> 8) & 0xFF));
+    } else if (red.conditional_seen_) {
+      st.marker_code = b;
+    } else {
+      st.marker_code = code;
+    }
+  } catch (const FormulaFault& f) {
+    st.formula_error = 1;
+    st.msg_no = f.msg;
+    st.marker_code = code;
+  } catch (const Trap&) {
+    st.formula_error = 1;
+    st.msg_no = formula_msg::syntax;
+    st.marker_code = code;
+  }
+}
+
+void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result) {
+  const bool translate = code.empty();
+  PARSER(st, text, code);
+  if (translate && !code.empty()) st.formula_work = code;
+  if (st.formula_error != 0 || st.value_error != 0) {
+    st.marker_code.clear();
+    return;
+  }
+  EVALUATE(st, result);
+}
+
+}  // namespace mox
