@@ -1,8 +1,8 @@
 // External cells: values fetched from another worksheet file or from a
 // MOX-DEX database.
 //
-// `XTERNAL` reads the external specification in `cell_xref` and sets the
-// current cell from it. A specification beginning with "F" names a
+// `XTERNAL` reads the external reference text in `cell_xref` and sets the
+// current cell from it. A reference text beginning with "F" names a
 // database (columns 2-15 its name without extension, 16-27 the key field,
 // 28-52 the key value, 53-55 the occurrence or "ALL", 56-67 the result
 // field); any other names a worksheet file (columns 2-15) and a cell

@@ -132,7 +132,7 @@ struct Database {
   }
 };
 
-// ---- External specifications ----
+// ---- External reference texts ----
 
 inline std::string sheet_xref(const std::string& file, const std::string& cell) {
   return "C" + pad(file, 14) + cell;

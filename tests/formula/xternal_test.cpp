@@ -119,7 +119,7 @@ TEST_F(XternalTest, WorksheetReferencesThatFindNothing) {
     EXPECT_FALSE(st.files.is_open(st.file_ext));
   }
   fetch("");
-  expect_no_data("empty specification");
+  expect_no_data("empty reference text");
 }
 
 TEST_F(XternalTest, DatabaseLookups) {

@@ -1,7 +1,7 @@
 // Random bytes as the files of external cells: a worksheet file and the
 // three files of a database. The input is split at "@@" into the header,
 // data, index and worksheet files and, optionally, a raw external
-// specification; each run looks up a fixed set of references and the raw
+// reference text; each run looks up a fixed set of references and the raw
 // one. Nothing may crash or read out of bounds, every result is a number or
 // a text, and a failed look-up is "NO DATA".
 #include "formula/xternal.h"
