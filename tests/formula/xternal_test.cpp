@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "fixtures.h"
@@ -318,6 +320,28 @@ TEST_F(XternalTest, NumericFieldsReadTheirText) {
   expect_number("1209.5", "1209.5", "total");
   fetch(db_xref("T:NUMS", "K", "A", "1", "T"));
   expect_text("12      ", "a text field keeps its blanks");
+}
+
+TEST_F(XternalTest, ADiskFailureIsReportedAndLeavesNoData) {
+  write_db("PEOPLE", people());
+  fetch(db_xref("T:PEOPLE", "NAME", "JONES", "1", "CITY"));
+  ASSERT_EQ(st.xdb_open, "T:PEOPLE");
+  // Reading this process's memory from its start fails with an I/O error
+  // where the system has that file.
+  std::FILE* mem = std::fopen("/proc/self/mem", "rb");
+  const bool fails = mem && std::getc(mem) == EOF && std::ferror(mem);
+  if (mem) std::fclose(mem);
+  if (!fails) GTEST_SKIP() << "no file here that fails to read";
+  std::filesystem::create_symlink("/proc/self/mem", dir_ + "/FAILING.HDR");
+  write("FAILING.DTA", "");
+  write("FAILING.INX", "");
+  keys.key(13);
+  fetch(db_xref("T:FAILING", "NAME", "", "1", "NAME"));
+  expect_no_data("disk failure");
+  EXPECT_EQ(st.err_code, 57);
+  EXPECT_TRUE(keys.keys.empty());
+  EXPECT_EQ(st.xdb_open, "");
+  EXPECT_FALSE(st.files.is_open(st.file_db_hdr));
 }
 
 }  // namespace
