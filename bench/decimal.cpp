@@ -67,6 +67,15 @@ int main() {
     }
     sink += out[n / 7];
   });
+  const double store = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) b[i].to_image(&images[i * 8]);
+  });
+  const double load = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = Decimal::from_image(&images[i * 8]);
+    sink += out[n / 9];
+  });
   const double sum_chain = ns_per_op(ops, [&] {
     Decimal s;
     for (int r = 0; r < rounds; ++r)
@@ -79,6 +88,8 @@ int main() {
   std::printf("decimal divide       %7.2f ns\n", div);
   std::printf("decimal compare      %7.2f ns\n", cmp);
   std::printf("image round trip     %7.2f ns\n", image);
+  std::printf("  to_image           %7.2f ns\n", store);
+  std::printf("  from_image         %7.2f ns\n", load);
   std::printf("running sum (chain)  %7.2f ns\n", sum_chain);
   std::printf("(checksum %s)\n", sink.to_text().c_str());
   return 0;

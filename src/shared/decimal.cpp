@@ -40,6 +40,28 @@ constexpr uint64_t kP10[20] = {1ULL,
                                1000000000000000000ULL,
                                10000000000000000000ULL};
 
+// Half of 10^r: the smallest dropped part that rounds up.
+constexpr uint64_t kHalf[20] = {0,
+                                5ULL,
+                                50ULL,
+                                500ULL,
+                                5000ULL,
+                                50000ULL,
+                                500000ULL,
+                                5000000ULL,
+                                50000000ULL,
+                                500000000ULL,
+                                5000000000ULL,
+                                50000000000ULL,
+                                500000000000ULL,
+                                5000000000000ULL,
+                                50000000000000ULL,
+                                500000000000000ULL,
+                                5000000000000000ULL,
+                                50000000000000000ULL,
+                                500000000000000000ULL,
+                                5000000000000000000ULL};
+
 constexpr uint64_t kCoefMin = 10000000000000ULL;   // 10^13
 constexpr uint64_t kCoefEnd = 100000000000000ULL;  // 10^14
 constexpr int kMinExp = -77;                       // exponent byte 1
@@ -55,51 +77,32 @@ inline int digits64(uint64_t m) {
   return t + (m >= kP10[t] ? 1 : 0);
 }
 
-// m / 10^r with a constant divisor in each branch, so the compiler turns the
-// division into a multiplication.
-inline uint64_t div_p10(uint64_t m, int r) {
-  switch (r) {
-    case 0:
-      return m;
-    case 1:
-      return m / 10ULL;
-    case 2:
-      return m / 100ULL;
-    case 3:
-      return m / 1000ULL;
-    case 4:
-      return m / 10000ULL;
-    case 5:
-      return m / 100000ULL;
-    case 6:
-      return m / 1000000ULL;
-    case 7:
-      return m / 10000000ULL;
-    case 8:
-      return m / 100000000ULL;
-    case 9:
-      return m / 1000000000ULL;
-    case 10:
-      return m / 10000000000ULL;
-    case 11:
-      return m / 100000000000ULL;
-    case 12:
-      return m / 1000000000000ULL;
-    case 13:
-      return m / 10000000000000ULL;
-    case 14:
-      return m / 100000000000000ULL;
-    case 15:
-      return m / 1000000000000000ULL;
-    case 16:
-      return m / 10000000000000000ULL;
-    case 17:
-      return m / 100000000000000000ULL;
-    case 18:
-      return m / 1000000000000000000ULL;
-    default:
-      return m / 10000000000000000000ULL;
+// Reciprocals for dividing by 10^r with one multiplication: R = ceil(2^(64+k)
+// / 10^r) with 2^k <= 10^r < 2^(k+1). floor(m x R / 2^(64+k)) is exactly
+// floor(m / 10^r) for every m below 2^63 (the error m/2^(64+k) stays under
+// 1/10^r), which covers every magnitude the arithmetic forms.
+struct Reciprocal {
+  uint64_t mul;
+  int shift;
+};
+struct ReciprocalTable {
+  Reciprocal r[20];
+  constexpr ReciprocalTable() : r() {
+    r[0] = {0, 0};
+    for (int i = 1; i < 20; ++i) {
+      const int k = 63 - __builtin_clzll(kP10[i]);
+      const u128 num = static_cast<u128>(1) << (64 + k);
+      r[i] = {static_cast<uint64_t>((num + kP10[i] - 1) / kP10[i]), k};
+    }
   }
+};
+constexpr ReciprocalTable kRecip;
+
+// m / 10^r for m < 2^63.
+inline uint64_t div_p10(uint64_t m, int r) {
+  if (r == 0) return m;
+  const u128 p = static_cast<u128>(m) * kRecip.r[r].mul;
+  return static_cast<uint64_t>(p >> 64) >> kRecip.r[r].shift;
 }
 
 // 128-by-64 division whose quotient fits 64 bits.
@@ -157,7 +160,7 @@ struct DecimalAccess {
       const int r = nd - 14;
       uint64_t q = div_p10(m, r);
       const uint64_t rem = m - q * kP10[r];
-      if (rem >= 5 * kP10[r - 1]) ++q;
+      if (rem >= kHalf[r]) ++q;
       e += r;
       if (q == kCoefEnd) {
         q = kCoefMin;
@@ -168,6 +171,20 @@ struct DecimalAccess {
     return make(neg, m * kP10[14 - nd], e - (14 - nd));
   }
 
+  // A magnitude of up to 39 digits times 10^e, rounded to 14 digits.
+  static Decimal finish128(bool neg, u128 m, int e) {
+    if ((m >> 63) == 0) return finish(neg, static_cast<uint64_t>(m), e);
+    int r = 0;
+    u128 p = 1;
+    while (m / p >= kCoefEnd) {
+      p *= 10;
+      ++r;
+    }
+    uint64_t q = static_cast<uint64_t>(m / p);
+    if (m - static_cast<u128>(q) * p >= p / 2) ++q;
+    return finish(neg, q, e + r);
+  }
+
   static uint64_t coef(const Decimal& d) { return static_cast<uint64_t>(d.coef_); }
   static int exp(const Decimal& d) { return d.exp_; }
   static bool neg(const Decimal& d) { return d.neg_; }
@@ -176,6 +193,23 @@ struct DecimalAccess {
     return d;
   }
 
+  // m x 10^e where m has exactly 14 + r digits (r >= 0): drops r digits,
+  // rounding half up.
+  static Decimal round_known(bool neg, uint64_t m, int r, int e) {
+    if (r == 0) return make(neg, m, e);
+    uint64_t q = div_p10(m, r);
+    q += m - q * kP10[r] >= kHalf[r] ? 1 : 0;
+    e += r;
+    if (q == kCoefEnd) {
+      q = kCoefMin;
+      ++e;
+    }
+    return make(neg, q, e);
+  }
+
+  // a + b, or a - b when negate_b. The digit count of the exact sum follows
+  // from the exponent difference, so only a cancelling subtraction of
+  // operands less than two places apart needs to count digits.
   static Decimal add(const Decimal& a0, const Decimal& b0, bool negate_b) {
     const bool bneg = b0.neg_ != negate_b;
     if (b0.coef_ == 0) return a0;
@@ -190,29 +224,41 @@ struct DecimalAccess {
     const bool nb = swap ? a0.neg_ : bneg;
     const int d = ea - eb;
     if (d > 20) {
-      // The smaller operand is below a hundredth of a unit of the larger
+      // The smaller operand is below a millionth of a unit of the larger
       // one's last digit, even after a cancelling borrow: the larger wins.
-      Decimal r;
-      r.coef_ = static_cast<int64_t>(ca);
-      r.exp_ = static_cast<int16_t>(ea);
-      r.neg_ = na;
-      return r;
+      return make(na, ca, ea);
     }
-    if (d <= 5) {
-      // ca x 10^5 + cb < 1.1 x 10^19 fits 64 bits.
+    if (d <= 4) {
+      // ca x 10^4 + cb < 2^63.
       const uint64_t sa = ca * kP10[d];
-      if (na == nb) return finish(na, sa + cb, eb);
-      if (sa >= cb) return finish(na, sa - cb, eb);
-      return finish(nb, cb - sa, eb);
+      if (na == nb) {
+        const uint64_t m = sa + cb;
+        return round_known(na, m, d + (m >= kP10[14 + d] ? 1 : 0), eb);
+      }
+      if (d >= 2) {
+        const uint64_t m = sa - cb;  // 13 + d or 14 + d digits
+        return round_known(na, m, d - (m < kP10[13 + d] ? 1 : 0), eb);
+      }
+      // Operands at most one place apart: the difference is exact.
+      const bool neg = sa >= cb ? na : nb;
+      const uint64_t m = sa >= cb ? sa - cb : cb - sa;
+      if (m == 0) return Decimal();
+      const int nd = digits64(m);
+      if (nd > 14) return round_known(neg, m, nd - 14, eb);
+      return make(neg, m * kP10[14 - nd], eb - (14 - nd));
     }
-    // The larger operand scaled by 10^5 (19 digits) and the smaller cut to
-    // the same unit: the exact sum lies in [m, m + 1) with m below, and with
-    // at least 18 digits in m the dropped part decides the rounding alike.
-    const uint64_t sa = ca * kP10[5];
-    const uint64_t cut = div_p10(cb, d - 5);
-    const uint64_t sticky = cut * kP10[d - 5] != cb ? 1 : 0;
-    if (na == nb) return finish(na, sa + cut, ea - 5);
-    return finish(na, sa - cut - sticky, ea - 5);
+    // The larger operand scaled by 10^4 (18 digits) and the smaller cut to
+    // the same unit: the exact sum lies in [m, m + 1) for the m below, and
+    // as at least three digits are dropped, the rounding of m is that of the
+    // exact sum.
+    const uint64_t sa = ca * kP10[4];
+    const uint64_t cut = div_p10(cb, d - 4);
+    if (na == nb) {
+      const uint64_t m = sa + cut;
+      return round_known(na, m, 4 + (m >= kP10[18] ? 1 : 0), ea - 4);
+    }
+    const uint64_t m = sa - cut - (cut * kP10[d - 4] != cb ? 1 : 0);
+    return round_known(na, m, 4 - (m < kP10[17] ? 1 : 0), ea - 4);
   }
 
   static Decimal mul(const Decimal& a, const Decimal& b) {
@@ -285,7 +331,7 @@ struct DecimalAccess {
     if (k > 14) return Decimal();
     const uint64_t c = static_cast<uint64_t>(x.coef_);
     uint64_t q = div_p10(c, k);
-    if (c - q * kP10[k] >= 5 * kP10[k - 1]) ++q;
+    if (c - q * kP10[k] >= kHalf[k]) ++q;
     return finish(x.neg_, q, x.exp_ + k);
   }
 
@@ -330,11 +376,28 @@ Decimal Decimal::from_int(int32_t v) {
 }
 
 Decimal Decimal::from_image(const uint8_t* p) {
-  const int e_byte = p[0] & 0x7f;
-  uint64_t c = 0;
-  for (int i = 1; i < 8; ++i) c = c * 100 + kBcd.from_bcd[p[i]];
-  if (c == 0 || e_byte == 0) return Decimal();
-  const bool neg = (p[0] & 0x80) != 0;
+  // The 14 digits as one 56-bit packed decimal word, d1 in the top nibble.
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  w = __builtin_bswap64(w);
+  const int e_byte = static_cast<int>((w >> 56) & 0x7f);
+  const bool neg = (w >> 63) != 0;
+  uint64_t x = w & 0x00FFFFFFFFFFFFFFULL;
+  if (x == 0 || e_byte == 0) return Decimal();
+  uint64_t c;
+  // Adding 6 to every nibble carries out of exactly the nibbles above 9.
+  const uint64_t sixes = 0x0066666666666666ULL;
+  if ((((x + sixes) ^ x ^ sixes) & 0x0111111111111110ULL) == 0) {
+    // Packed decimal to binary in lanes: nibble pairs to 0..99 per byte,
+    // byte pairs to 0..9999 per 16 bits, then to 0..99999999 per 32 bits.
+    x -= 6 * ((x >> 4) & 0x000F0F0F0F0F0F0FULL);
+    x -= 156 * ((x >> 8) & 0x00FF00FF00FF00FFULL);
+    x -= 55536 * ((x >> 16) & 0x0000FFFF0000FFFFULL);
+    c = (x >> 32) * 100000000ULL + (x & 0xFFFFFFFFULL);
+  } else {
+    c = 0;
+    for (int i = 1; i < 8; ++i) c = c * 100 + kBcd.from_bcd[p[i]];
+  }
   if (c >= kCoefMin) return DA::make(neg, c, e_byte - kExpBias);
   return DA::finish(neg, c, e_byte - kExpBias);
 }
@@ -346,21 +409,25 @@ Decimal Decimal::from_image(std::string_view image8) {
 }
 
 void Decimal::to_image(uint8_t* p) const {
-  if (coef_ == 0) {
-    std::memset(p, 0, 8);
-    return;
+  uint64_t w = 0;
+  if (coef_ != 0) {
+    const uint64_t c = static_cast<uint64_t>(coef_);
+    const uint32_t hi = static_cast<uint32_t>(c / 100000000ULL);  // d1..d6
+    const uint32_t lo = static_cast<uint32_t>(c % 100000000ULL);  // d7..d14
+    const uint32_t l1 = lo / 10000;
+    const uint32_t l2 = lo % 10000;
+    const uint32_t h1 = hi / 10000;
+    const uint32_t h2 = hi % 10000;
+    w = static_cast<uint64_t>((neg_ ? 0x80 : 0) | (exp_ + kExpBias)) << 56 |
+        static_cast<uint64_t>(kBcd.to_bcd[h1]) << 48 |
+        static_cast<uint64_t>(kBcd.to_bcd[h2 / 100]) << 40 |
+        static_cast<uint64_t>(kBcd.to_bcd[h2 % 100]) << 32 |
+        static_cast<uint64_t>(kBcd.to_bcd[l1 / 100]) << 24 |
+        static_cast<uint64_t>(kBcd.to_bcd[l1 % 100]) << 16 |
+        static_cast<uint64_t>(kBcd.to_bcd[l2 / 100]) << 8 | kBcd.to_bcd[l2 % 100];
   }
-  p[0] = static_cast<uint8_t>((neg_ ? 0x80 : 0) | (exp_ + kExpBias));
-  const uint64_t c = static_cast<uint64_t>(coef_);
-  const uint32_t hi = static_cast<uint32_t>(c / 100000000ULL);  // 6 digits
-  const uint32_t lo = static_cast<uint32_t>(c % 100000000ULL);  // 8 digits
-  p[1] = kBcd.to_bcd[hi / 10000];
-  p[2] = kBcd.to_bcd[hi / 100 % 100];
-  p[3] = kBcd.to_bcd[hi % 100];
-  p[4] = kBcd.to_bcd[lo / 1000000];
-  p[5] = kBcd.to_bcd[lo / 10000 % 100];
-  p[6] = kBcd.to_bcd[lo / 100 % 100];
-  p[7] = kBcd.to_bcd[lo % 100];
+  w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 8);
 }
 
 std::array<uint8_t, 8> Decimal::image() const {
@@ -509,7 +576,7 @@ int32_t Decimal::to_int32() const {
     if (k > 14) return 0;
     const uint64_t c = static_cast<uint64_t>(coef_);
     mag = div_p10(c, k);
-    if (c - mag * kP10[k] >= 5 * kP10[k - 1]) ++mag;
+    if (c - mag * kP10[k] >= kHalf[k]) ++mag;
   }
   if (neg_) {
     if (mag > 2147483648ULL) raise_error(err::overflow);
@@ -589,7 +656,9 @@ Split split(const Decimal& x) {
 }
 
 // Rounds a long double result to 14 digits. Infinite results overflow; a
-// NaN means the argument was outside the function's domain.
+// NaN means the argument was outside the function's domain. The value is cut
+// (not rounded) to 18 digits first, so the final rounding sees the digits
+// the long double really holds and no second rounding creeps in.
 Decimal from_long(long double v) {
   if (std::isnan(v)) raise_error(err::illegal_function);
   if (std::isinf(v)) raise_error(err::overflow);
@@ -599,26 +668,47 @@ Decimal from_long(long double v) {
   int e10 = static_cast<int>(std::floor(std::log10(v)));
   if (e10 > 70) raise_error(err::overflow);
   if (e10 < -70) return Decimal();
-  // 17 significant digits, then one rounding to 14.
-  long double s = scale10(v, 16 - e10);
-  if (s >= 1e17L) {
+  long double s = scale10(v, 17 - e10);
+  if (s >= 1e18L) {
     ++e10;
-    s = scale10(v, 16 - e10);
-  } else if (s < 1e16L) {
+    s = scale10(v, 17 - e10);
+  } else if (s < 1e17L) {
     --e10;
-    s = scale10(v, 16 - e10);
+    s = scale10(v, 17 - e10);
   }
-  uint64_t m = static_cast<uint64_t>(std::llrint(s));
-  return DA::finish(neg, m, e10 - 16);
+  uint64_t m = static_cast<uint64_t>(s);
+  if (m >= kP10[18]) m = kP10[18] - 1;
+  if (m < kP10[17]) m = kP10[17];
+  return DA::round_known(neg, m, 4, e10 - 17);
+}
+
+// x + t for a small correction t (|t| below a tenth of |x|), rounded to 14
+// digits. Results next to a short decimal (e^x, cos x and x^y next to 1,
+// sin x and tan x next to a small x) sit on the edge of a tie surprisingly
+// often (e^-1E-7 = .99999990000000499999...), so the sum is formed exactly
+// in units of 10^-16 of x's last digit, from a t that the caller gives to
+// full relative precision; a long double alone could not tell such a value
+// from the tie.
+Decimal x_plus(const Decimal& x, long double t) {
+  const int e = DA::exp(x) - 16;
+  const u128 base = static_cast<u128>(DA::coef(x)) * kP10[16];  // 29 or 30 digits
+  const long double scaled = std::floor(scale10(DA::neg(x) ? -t : t, -e));
+  const u128 m = scaled >= 0 ? base + static_cast<u128>(scaled) : base - static_cast<u128>(-scaled);
+  return DA::finish128(DA::neg(x), m, e);
+}
+
+Decimal dec_one() {
+  return DA::make(false, kCoefMin, -13);
+}
+
+Decimal one_plus(long double t) {
+  return x_plus(dec_one(), t);
 }
 
 bool is_integer(const Decimal& x) {
   return !DA::has_fraction(x);
 }
 
-Decimal dec_one() {
-  return DA::make(false, kCoefMin, -13);
-}
 Decimal dec_half() {
   return DA::make(false, 5 * kCoefMin, -14);
 }
@@ -659,10 +749,11 @@ long double ln_long(const Decimal& x) {
 }
 
 // e^(hi + lo) = e^hi (1 + lo); arguments beyond the range end in overflow or
-// in an underflow to zero.
+// in an underflow to zero. Near 0 the result is 1 + (e^hi - 1) + e^hi lo.
 Decimal exp_split(long double hi, long double lo) {
   if (hi + lo > 146.0L) raise_error(err::overflow);
   if (hi + lo < -151.0L) return Decimal();
+  if (std::fabs(hi) < 0.25L) return one_plus(std::expm1(hi) + std::exp(hi) * lo);
   return from_long(std::exp(hi) * (1.0L + lo));
 }
 
@@ -726,8 +817,35 @@ Decimal dec_pow(const Decimal& x, const Decimal& y) {
     if (e10 < -64) return Decimal();
     return DA::make(neg, kCoefMin, static_cast<int>(e10) - 13);
   }
-  // x^y = e^(y ln x). Exact results (1.1^2, 2^10) come out exact: the long
-  // double value lies within about 10^-18 of them, far inside the rounding.
+  // Integer powers of short numbers are formed exactly (c^n in 128 bits,
+  // for negative n a quotient of 128-bit integers) and rounded once.
+  if (yint && dec_abs(y) <= Decimal::from_int(200)) {
+    const int n = y.to_int32();
+    uint64_t c = DA::coef(ax);
+    int e = DA::exp(ax);
+    while (c % 10 == 0) {
+      c /= 10;
+      ++e;
+    }
+    const int an = n < 0 ? -n : n;
+    u128 pw = 1;
+    bool fits = true;
+    for (int i = 0; i < an && fits; ++i) fits = !__builtin_mul_overflow(pw, c, &pw);
+    const long ee = static_cast<long>(e) * n;  // exponent of the result
+    // |ee| stays below 77 x 200, so the range checks of the rounding see
+    // the true exponent.
+    if (fits && n > 0) return DA::finish128(neg, pw, static_cast<int>(ee));
+    if (fits && (pw >> 63) == 0) {
+      // x^n = 10^ee / pw; 10^k / pw has 15 to 17 digits and its floor
+      // decides the rounding.
+      const int k = digits64(static_cast<uint64_t>(pw)) + 15;
+      u128 num = 1;
+      for (int i = 0; i < k; ++i) num *= 10;
+      return DA::finish128(neg, num / pw, static_cast<int>(ee - k));
+    }
+  }
+  // x^y = e^(y ln x). Exact results (1.1^0.5 squared, 2^0.5 ^ 2) come out
+  // right: the long double value lies within about 10^-18 of them.
   const long double lnx = ln_long(ax);
   const Split ys = split(y);
   const long double t_hi = ys.hi * lnx;
@@ -736,28 +854,55 @@ Decimal dec_pow(const Decimal& x, const Decimal& y) {
   return neg ? -r : r;
 }
 
-// sin(hi + lo) = sin hi + lo cos hi and cos(hi + lo) = cos hi - lo sin hi;
+// sin(hi + lo) = sin hi (1 - lo^2/2) + lo cos hi and cos(hi + lo) likewise;
 // the library reduces hi exactly, and lo carries the rest of the decimal
-// argument, so results near a zero keep their digits.
+// argument, so results near a zero keep their digits. For small x the
+// results are x plus a short series, added to x exactly.
+constexpr long double kSmall = 1e-3L;
+
 Decimal dec_sin(const Decimal& x) {
   const Split s = split(x);
-  return from_long(std::sin(s.hi) + s.lo * std::cos(s.hi));
+  if (x.is_zero()) return x;
+  if (std::fabs(s.hi) < kSmall) {
+    const long double x2 = s.hi * s.hi;
+    return x_plus(x, -s.hi * x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72))));
+  }
+  const long double c2 = 1 - s.lo * s.lo / 2;  // lo reaches 10^-8 for large x
+  return from_long(std::sin(s.hi) * c2 + s.lo * std::cos(s.hi));
 }
 
 Decimal dec_cos(const Decimal& x) {
   const Split s = split(x);
-  return from_long(std::cos(s.hi) - s.lo * std::sin(s.hi));
+  if (std::fabs(s.hi) < 0.5L) {
+    // cos x = 1 - 2 sin^2(x/2), the small part to full relative precision.
+    const long double h = std::sin(s.hi / 2) + (s.lo / 2) * std::cos(s.hi / 2);
+    return one_plus(-2 * h * h);
+  }
+  const long double c2 = 1 - s.lo * s.lo / 2;
+  return from_long(std::cos(s.hi) * c2 - s.lo * std::sin(s.hi));
 }
 
 Decimal dec_tan(const Decimal& x) {
   const Split s = split(x);
+  if (x.is_zero()) return x;
+  if (std::fabs(s.hi) < kSmall) {
+    const long double x2 = s.hi * s.hi;
+    return x_plus(
+        x, s.hi * x2 * (1.0L / 3 + x2 * (2.0L / 15 + x2 * (17.0L / 315 + x2 * 62.0L / 2835))));
+  }
   const long double sn = std::sin(s.hi);
   const long double cs = std::cos(s.hi);
-  return from_long((sn + s.lo * cs) / (cs - s.lo * sn));
+  const long double c2 = 1 - s.lo * s.lo / 2;
+  return from_long((sn * c2 + s.lo * cs) / (cs * c2 - s.lo * sn));
 }
 
 Decimal dec_atn(const Decimal& x) {
   const Split s = split(x);
+  if (x.is_zero()) return x;
+  if (std::fabs(s.hi) < kSmall) {
+    const long double x2 = s.hi * s.hi;
+    return x_plus(x, -s.hi * x2 * (1.0L / 3 - x2 * (1.0L / 5 - x2 * (1.0L / 7 - x2 / 9))));
+  }
   return from_long(std::atan(s.hi) + s.lo / (1.0L + s.hi * s.hi));
 }
 
