@@ -199,9 +199,14 @@ int32_t field_offset(const State& st, int j) {
   return off;
 }
 
+// True when `name` is the open database and its description is whole (the
+// field table is shared with the database loader, so it is checked rather
+// than trusted).
 bool database_open(const State& st, std::string_view name) {
-  return !st.xdb_open.empty() && st.xdb_open == name && st.files.is_open(st.file_db_inx) &&
-         st.files.is_open(st.file_db_dta);
+  const size_t fields = st.xdb_fields > 0 ? static_cast<size_t>(st.xdb_fields) : 0;
+  return !st.xdb_open.empty() && st.xdb_open == name && fields > 0 &&
+         st.xdb_field_name.size() > fields && st.xdb_field_len.size() > fields &&
+         st.files.is_open(st.file_db_inx) && st.files.is_open(st.file_db_dta);
 }
 
 bool database_reference(State& st) {

@@ -239,6 +239,17 @@ TEST_F(XternalTest, TheDatabaseStaysOpenUntilAnotherIsAskedFor) {
   EXPECT_FALSE(st.files.is_open(st.file_db_hdr));
 }
 
+TEST_F(XternalTest, ABrokenDescriptionOfTheOpenDatabaseIsReadAgain) {
+  write_db("PEOPLE", people());
+  fetch(db_xref("T:PEOPLE", "NAME", "JONES", "1", "CITY"));
+  st.xdb_fields = 40;
+  st.xdb_field_len.resize(2);
+  fetch(db_xref("T:PEOPLE", "NAME", "SMALL", "1", "AMOUNT#"));
+  expect_number("20", "20", "read again");
+  EXPECT_EQ(st.xdb_fields, 3);
+  EXPECT_EQ(st.xdb_field_len.size(), 4u);
+}
+
 TEST_F(XternalTest, WorksheetReferencesLeaveTheDatabaseOpen) {
   write_db("PEOPLE", people());
   write_sheet("SHEET1.MOX");
