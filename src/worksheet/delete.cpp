@@ -1,0 +1,7 @@
+#include "worksheet/commands.h"
+
+namespace mox {
+
+void DELETE(State&, int16_t&) {}
+
+}  // namespace mox

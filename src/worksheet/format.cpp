@@ -1,0 +1,7 @@
+#include "worksheet/commands.h"
+
+namespace mox {
+
+void cmd_format(State&) {}
+
+}  // namespace mox

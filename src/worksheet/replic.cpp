@@ -1,0 +1,7 @@
+#include "worksheet/commands.h"
+
+namespace mox {
+
+void REPLIC(State&) {}
+
+}  // namespace mox

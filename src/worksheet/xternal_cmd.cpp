@@ -1,0 +1,7 @@
+#include "worksheet/commands.h"
+
+namespace mox {
+
+void cmd_xternal(State&) {}
+
+}  // namespace mox
