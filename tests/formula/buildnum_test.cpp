@@ -9,7 +9,7 @@
 #include "shared/decimal.h"
 #include "store/encode.h"
 
-namespace mox::testing_formula {
+namespace mox::testing_extfiles {
 namespace {
 
 constexpr int16_t kFormula = 1;
@@ -319,4 +319,4 @@ TEST(Detjust, CellThenGlobalThenByType) {
 }
 
 }  // namespace
-}  // namespace mox::testing_formula
+}  // namespace mox::testing_extfiles

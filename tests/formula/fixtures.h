@@ -28,7 +28,7 @@
 #include "store/cellstore.h"
 #include "store/encode.h"
 
-namespace mox::testing_formula {
+namespace mox::testing_extfiles {
 
 inline const char* kCrLf = "\r\n";
 
@@ -222,4 +222,4 @@ class FormulaFilesTest : public ::testing::Test {
   State st;
 };
 
-}  // namespace mox::testing_formula
+}  // namespace mox::testing_extfiles

@@ -6,7 +6,7 @@
 
 #include "fixtures.h"
 
-namespace mox::testing_formula {
+namespace mox::testing_extfiles {
 namespace {
 
 class KeywordTest : public FormulaFilesTest {
@@ -111,4 +111,4 @@ TEST_F(KeywordTest, OtherTextsAreLeftAlone) {
 }
 
 }  // namespace
-}  // namespace mox::testing_formula
+}  // namespace mox::testing_extfiles

@@ -9,7 +9,7 @@
 #include "fixtures.h"
 #include "shared/decimal.h"
 
-namespace mox::testing_formula {
+namespace mox::testing_extfiles {
 namespace {
 
 constexpr int16_t kNumber = 2;
@@ -356,4 +356,4 @@ TEST_F(XternalTest, ADiskFailureIsReportedAndLeavesNoData) {
 }
 
 }  // namespace
-}  // namespace mox::testing_formula
+}  // namespace mox::testing_extfiles
