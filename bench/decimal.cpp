@@ -38,6 +38,13 @@ int main() {
   Decimal sink;
   const size_t ops = n * rounds;
 
+  // A plain copy of the same arrays: the cost of the loop and memory traffic
+  // alone, to read the other figures against.
+  const double copy = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = a[(i + r) % n];
+    sink += out[n / 4];
+  });
   const double add = ns_per_op(ops, [&] {
     for (int r = 0; r < rounds; ++r)
       for (size_t i = 0; i < n; ++i) out[i] = a[i] + b[i];
@@ -83,6 +90,7 @@ int main() {
     sink += s;
   });
 
+  std::printf("loop and copy        %7.2f ns\n", copy);
   std::printf("decimal add          %7.2f ns\n", add);
   std::printf("decimal multiply     %7.2f ns\n", mul);
   std::printf("decimal divide       %7.2f ns\n", div);

@@ -36,7 +36,9 @@ class Decimal {
   // image, such as a nibble above 9, reads as the nearest sensible value and
   // never fails).
   static Decimal from_image(const uint8_t* image8);
-  static Decimal from_image(std::string_view image8);  // at least 8 bytes
+  // The first 8 bytes of image8; a shorter string reads as if padded with
+  // zero bytes.
+  static Decimal from_image(std::string_view image8);
   void to_image(uint8_t* image8) const;
   std::array<uint8_t, 8> image() const;
   std::string image_string() const;  // the 8 bytes as a string
@@ -44,13 +46,23 @@ class Decimal {
   // Text to number: optional sign, digits, optional point and digits,
   // optional exponent "E" with optional sign; stops at the first character
   // that does not fit and yields 0 when no digits were read. `used`, when
-  // given, receives the number of characters consumed. Overflow raises 6.
+  // given, receives the number of characters consumed (0 when no digits were
+  // read). Leading blanks are skipped, so the output of to_text reads back;
+  // for the same reason "D" (or "d", "e") also introduces an exponent. An
+  // exponent letter without digits after it is not consumed ("1E" reads as
+  // 1, one character). Digits beyond the 14th round the value (half away from
+  // zero). Overflow raises 6; a value below 1E-64 reads as 0.
   static Decimal parse(std::string_view text, size_t* used = nullptr);
 
   // Number to text: shortest form with at most 14 significant digits, a
   // leading blank for zero and positive values, "-" for negative ones, no
-  // trailing zeros and no point for whole numbers; exponent form with "D"
-  // (for example " 1.5D+20") where the plain form would not do.
+  // trailing zeros and no point for whole numbers; numbers below 1 have no
+  // zero before the point (" .5", "-.25"). The plain form is used while the
+  // number has at most 14 digits before the point and at most 14 after it
+  // (so every value below 1E14 rounded to 14 places or fewer is plain: 1E-14
+  // gives " .00000000000001"); otherwise the exponent form: the first digit,
+  // a point and the other digits when there are any, "D", the exponent's
+  // sign and two digits (" 1D+14", " 1.5D+20", "-1D-15", " 3.3333333333333D-02").
   std::string to_text() const;
 
   // Rounds to the nearest integer (ties away from zero); a result outside
