@@ -531,6 +531,21 @@ TEST_F(SmallPoolTest, MemoryFullWhenNothingCanBeGained) {
   EXPECT_EQ(st.cell_text, "again");
 }
 
+TEST_F(SmallPoolTest, CompactionClearsItsMessageAndMemoryFullLeavesOne) {
+  install_messages({{17, "Memory is full."}, {120, "Compacting memory."}});
+  platform.video.write_string_direct("old message", st.status_line, 6, 7);
+  for (int16_t row = 1; st.keep_values == 1; ++row)
+    for (int16_t col = 1; col <= 64 && st.keep_values == 1; ++col) put_formula(col, row);
+  EXPECT_EQ(screen_text(st.status_line, 6, 18), std::string(18, ' '));
+  EXPECT_EQ(st.msg_no, 0);
+  // Text cells until nothing is left: message 17 waits for the key reader.
+  for (int16_t row = 40; st.memory_full == 0 && row <= 256; ++row)
+    for (int16_t col = 1; col <= 64 && st.memory_full == 0; ++col) put(col, row, 3, "t");
+  EXPECT_EQ(st.memory_full, 1);
+  EXPECT_EQ(st.msg_no, 17);
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "0K   ");
+}
+
 TEST_F(SmallPoolTest, CompactionKeepsTheCallersCell) {
   for (int16_t row = 1; st.keep_values == 1; ++row)
     for (int16_t col = 1; col <= 64 && st.keep_values == 1; ++col) put_formula(col, row);

@@ -1,33 +1,18 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-
-#include "console/console_fixture.h"
 #include "console/keyboard.h"
-#include "shared/msgfile.h"
 #include "store/celcoord.h"
 #include "store_fixture.h"
 
 namespace mox::testing_store {
 namespace {
 
-// The range prompt on the virtual screen, in a private working directory
-// holding a message file with the two texts the prompt shows.
+// The range prompt on the virtual screen, with the two texts it shows.
 class PromptTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    old_dir = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "moxtab-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    std::filesystem::current_path(dir);
-    test::MsgFileBuilder messages;
-    messages.one_line(19, "Not a range of cells.");
-    messages.one_line(20, "The range is the wrong way round.");
-    messages.write("MOXTAB.MSG");
-    ASSERT_EQ(open_message_file(st), MsgCheck::ok);
+    install_messages({{19, "Not a range of cells."}, {20, "The range is the wrong way round."}});
     st.cursor_col = 3;
     st.cursor_row = 5;
     st.last_col = 7;
@@ -35,15 +20,6 @@ class PromptTest : public StoreTest {
     st.input_buf.clear();
     st.out_col = 12;
   }
-
-  void TearDown() override {
-    st.files.close_all();
-    std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
-  }
-
-  std::filesystem::path old_dir;
-  std::filesystem::path dir;
 };
 
 std::string range(int c1, int r1, int c2, int r2) {

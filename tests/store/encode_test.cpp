@@ -8,7 +8,7 @@
 namespace mox::testing_store {
 namespace {
 
-std::string dir(int code) {
+std::string directive(int code) {
   return ref_item(0, static_cast<int16_t>(code));
 }
 
@@ -51,22 +51,22 @@ TEST_F(EncodeTest, Table) {
       // Two letters and the next character are stepped over together.
       {"ABC1", "ABC1", 0, 0},
       {"XY", "XY", 0, 0},
-      {"NOPRINT", dir(-1), 0, 0},
-      {"NOLF", dir(-2), 0, 0},
-      {"PAGE", dir(-4), 0, 0},
-      {"PAGE(12)", dir(-(12 * 256 + 4)), 0, 0},
-      {"PAGE(1)", dir(-(256 + 4)), 0, 0},
-      {"PAGE(100)", dir(-(100 * 256 + 4)), 0, 0},
+      {"NOPRINT", directive(-1), 0, 0},
+      {"NOLF", directive(-2), 0, 0},
+      {"PAGE", directive(-4), 0, 0},
+      {"PAGE(12)", directive(-(12 * 256 + 4)), 0, 0},
+      {"PAGE(1)", directive(-(256 + 4)), 0, 0},
+      {"PAGE(100)", directive(-(100 * 256 + 4)), 0, 0},
       {"PAGE(12", "PAGE(12", 0, 0},
       {"PAGE(1234)", "PAGE(1234)", 0, 0},
       {"PAGE(200)", "PAGE(200)", 0, 0},  // its code would not fit 16 bits
-      {"LPI(6)", dir(-1541), 0, 0},
-      {"LPI(8)", dir(-2053), 0, 0},
+      {"LPI(6)", directive(-1541), 0, 0},
+      {"LPI(8)", directive(-2053), 0, 0},
       {"LPI(7)", "LPI(7)", 0, 0},
-      {"CPI(10)", dir(-2566), 0, 0},
-      {"CPI(12)", dir(-3078), 0, 0},
-      {"CPI(17)", dir(-4358), 0, 0},
-      {"NOPRINT A1", dir(-1) + " " + ref(1, 1), 0, 0},
+      {"CPI(10)", directive(-2566), 0, 0},
+      {"CPI(12)", directive(-3078), 0, 0},
+      {"CPI(17)", directive(-4358), 0, 0},
+      {"NOPRINT A1", directive(-1) + " " + ref(1, 1), 0, 0},
       {"IF A1>0 THEN B1", "IF " + ref(1, 1) + ">0 THEN " + ref(2, 1), 0, 0},
   };
   for (const auto& c : cases) {
@@ -116,13 +116,13 @@ TEST_F(EncodeTest, DecodeTable) {
   const DecodeCase cases[] = {
       {bytes({255, 1, 1, 0, '+', 255, 2, 2, 0}), "A1+B2"},
       {"no items", "no items"},
-      {dir(-(12 * 256 + 4)), "PAGE(12)"},
-      {dir(-4), "PAGE"},
-      {dir(-1) + dir(-2), "NOPRINTNOLF"},
-      {dir(-1541) + "x" + dir(-4358), "LPI(6)xCPI(17)"},
+      {directive(-(12 * 256 + 4)), "PAGE(12)"},
+      {directive(-4), "PAGE"},
+      {directive(-1) + directive(-2), "NOPRINTNOLF"},
+      {directive(-1541) + "x" + directive(-4358), "LPI(6)xCPI(17)"},
       {ref(255, 16384) + ")", "IU16384)"},
       {ref(27, 300), "AA300"},
-      {dir(-3), ""},                                 // unknown directive kind
+      {directive(-3), ""},                           // unknown directive kind
       {bytes({'A', 255, 7}), bytes({'A', 255, 7})},  // a cut item stays as it is
       {bytes({255}), bytes({255})},
   };

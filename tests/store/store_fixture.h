@@ -1,13 +1,20 @@
 // A worksheet state on the virtual platform for the store's tests: a
 // 64 x 256 sheet, the full form, an 80-column screen, and a pool made from
-// `paragraphs` of simulated memory.
+// `paragraphs` of simulated memory. A test that needs message texts gets a
+// private working directory holding a message file with them.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/console_fixture.h"
 #include "console/pc/virtual.h"
+#include "shared/msgfile.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -27,6 +34,26 @@ inline std::string ref(int col, int row) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { setup(32767 + 2048); }
+
+  void TearDown() override {
+    st.files.close_all();
+    if (!dir.empty()) {
+      std::filesystem::current_path(old_dir);
+      std::filesystem::remove_all(dir);
+    }
+  }
+
+  void install_messages(const std::vector<std::pair<int, std::string>>& texts) {
+    old_dir = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "moxtab-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    std::filesystem::current_path(dir);
+    test::MsgFileBuilder messages;
+    for (const auto& [n, text] : texts) messages.one_line(n, text);
+    messages.write("MOXTAB.MSG");
+    ASSERT_EQ(open_message_file(st), MsgCheck::ok);
+  }
 
   void setup(int32_t paragraphs) {
     platform.terminal = &terminal;
@@ -84,6 +111,8 @@ class StoreTest : public ::testing::Test {
   pc::ScriptedKeys keys;
   pc::FixedClock clock;
   State st;
+  std::filesystem::path old_dir;
+  std::filesystem::path dir;
 };
 
 }  // namespace mox::testing_store
