@@ -1,8 +1,7 @@
 // Fuzzes the decoding of terminal input: the first byte sets how often the
 // wait for more bytes runs out, the rest is what the terminal sent. The
-// decoder never holds more than a bounded number of bytes, gives only keys
-// a PC keyboard has, and after the wait runs out it is back in step: a
-// plain letter typed next arrives as that letter.
+// decoder gives no empty keys, holds nothing once the wait has run out, and
+// is then back in step: a plain letter typed next arrives as that letter.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
