@@ -3,7 +3,8 @@
 # it starts from a directory without its message file (it finds the one
 # beside it), draws its screen areas in colour and waits at the prompt;
 # Ctrl-C is a key of the program, not a signal; the command menu quits it;
-# the terminal is back in its normal modes after Quit and after SIGTERM.
+# with NO_COLOR it uses the monochrome attributes; the terminal is back in
+# its normal modes after Quit and after SIGTERM.
 # Usage: bash moxtab.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: moxtab.sh <path of moxtab>}"
@@ -38,6 +39,16 @@ wait_for "$prompt/" || fail "the command menu did not open again"
 tm send-keys -t main q
 wait_for "$prompt/Quit" || fail "Quit was not offered"
 tm send-keys -t main y
+check_restored 0
+
+# --- Monochrome when NO_COLOR is set ----------------------------------------
+start_session mono "env TERM=tmux-256color NO_COLOR=1 '$moxtab'"
+wait_for "$prompt" || fail "no prompt on the screen"
+if tm capture-pane -e -p -t mono | grep -Eq $'\e\\[[^m]*(3[0-7]|4[0-7]|9[0-7]|10[0-7]|38;|48;)'; then
+  fail "colours sent although NO_COLOR is set"
+fi
+tm capture-pane -e -p -t mono | grep -q $'\e\\[7m' || fail "no reverse video in monochrome"
+tm send-keys -t mono / q y
 check_restored 0
 
 # --- Restored after SIGTERM ----------------------------------------------------
