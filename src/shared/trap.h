@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace mox {
 
@@ -36,9 +35,10 @@ struct Trap {
   int32_t line;
 };
 
-[[noreturn]] inline void raise_error(int16_t code,
-                                     std::source_location where = std::source_location::current()) {
-  throw Trap{code, static_cast<int32_t>(where.line())};
+// The default argument is the line of the call (gcc and clang both give the
+// caller's line for __builtin_LINE in a default argument).
+[[noreturn]] inline void raise_error(int16_t code, int line = __builtin_LINE()) {
+  throw Trap{code, static_cast<int32_t>(line)};
 }
 
 }  // namespace mox
