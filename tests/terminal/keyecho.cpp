@@ -4,7 +4,8 @@
 // code) as "code," after "keys:". Ctrl-Q ends it normally; '!' ends it
 // through std::terminate, to show that the terminal is restored on that
 // path too. '$' runs an outside program (a shell saving `stty -a` in
-// outside.txt) with the terminal given back meanwhile.
+// outside.txt) with the terminal given back meanwhile. '#' hides the
+// cursor and '_' shows it again; neither is echoed.
 #include <unistd.h>
 
 #include <exception>
@@ -39,6 +40,10 @@ int main(int, char** argv) {
     int code = k.ch ? k.ch : 256 + k.scan;
     if (code == 17) break;
     if (code == '!') std::terminate();
+    if (code == '#' || code == '_') {
+      v.set_cursor_shape(code == '#' ? 32 : 6, code == '#' ? 32 : 7);
+      continue;
+    }
     if (code == '$') {
       mox::pc::run_outside(p.terminal, {"sh", "-c", "stty -a > outside.txt"}, false);
       continue;

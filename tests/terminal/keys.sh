@@ -44,6 +44,16 @@ grep -q $'\e\\[30m\e\\[104m 9 ' <<< "$colours" || fail "colour 9 not a bright bl
 screen | head -1 | grep -q '────' || fail "code page 437 line characters not shown"
 screen | grep -q '^colour' || fail "the terminal does not report colour"
 
+# The cursor is where the tool put it (line 5, column 7), and hides.
+cursor() { tm display -p -t main '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
+[ "$(cursor)" = "6,4,1" ] || fail "cursor at $(cursor), expected 6,4 and visible"
+tm send-keys -t main '#'
+for ((i = 0; i < 100; i++)); do [ "$(cursor)" = "6,4,0" ] && break; sleep 0.05; done
+[ "$(cursor)" = "6,4,0" ] || fail "the cursor did not hide"
+tm send-keys -t main _
+for ((i = 0; i < 100; i++)); do [ "$(cursor)" = "6,4,1" ] && break; sleep 0.05; done
+[ "$(cursor)" = "6,4,1" ] || fail "the cursor did not show again"
+
 # Idle: waiting for a key takes no CPU time.
 pid="$(tool_pid)"
 [ -n "$pid" ] || fail "no pid shown"
