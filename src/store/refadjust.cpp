@@ -11,8 +11,14 @@ constexpr int kMaxColumn = 255;
 constexpr int kMaxRow = 32767;
 constexpr size_t kConstantSize = 8;
 
-// Adjusts the items of `s` from byte `from` on.
-bool adjust_from(std::string& s, size_t from, RefOp op, int k) {
+// Where the items of formula code begin: after the table of constants.
+size_t code_items_start(const std::string& code) {
+  if (code.empty() || static_cast<uint8_t>(code[0]) == ref_mark_byte) return 0;
+  return 1 + kConstantSize * static_cast<uint8_t>(code[0]);
+}
+
+// Maps the items of `s` from byte `from` on.
+bool map_from(std::string& s, size_t from, const RefMap& map) {
   bool changed = false;
   const char mark = static_cast<char>(ref_mark_byte);
   for (size_t i = s.find(mark, from); i != std::string::npos && i + 4 <= s.size();
@@ -22,7 +28,7 @@ bool adjust_from(std::string& s, size_t from, RefOp op, int k) {
     int row = item_row(item);
     if (col != 0) {
       int new_col = col, new_row = row;
-      adjust_ref(op, k, new_col, new_row);
+      map(new_col, new_row);
       if (new_col != col || new_row != row) {
         write_ref(s, i, new_col, new_row);
         changed = true;
@@ -52,17 +58,21 @@ void adjust_ref(RefOp op, int k, int& col, int& row) {
   }
 }
 
+bool map_text_refs(std::string& text, const RefMap& map) {
+  return map_from(text, 0, map);
+}
+
+bool map_code_refs(std::string& code, const RefMap& map) {
+  size_t from = code_items_start(code);
+  return from < code.size() && map_from(code, from, map);
+}
+
 bool adjust_text_refs(std::string& text, RefOp op, int k) {
-  return adjust_from(text, 0, op, k);
+  return map_text_refs(text, [&](int& col, int& row) { adjust_ref(op, k, col, row); });
 }
 
 bool adjust_code_refs(std::string& code, RefOp op, int k) {
-  if (code.empty()) return false;
-  size_t from = 0;
-  if (static_cast<uint8_t>(code[0]) != ref_mark_byte)
-    from = 1 + kConstantSize * static_cast<uint8_t>(code[0]);
-  if (from >= code.size()) return false;
-  return adjust_from(code, from, op, k);
+  return map_code_refs(code, [&](int& col, int& row) { adjust_ref(op, k, col, row); });
 }
 
 bool adjust_current_cell(State& st, RefOp op, int k) {

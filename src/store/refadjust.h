@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ bool adjust_text_refs(std::string& text, RefOp op, int k);
 // constants (code whose first byte is not 255 starts with a count n and n
 // 8-byte constants); true when a byte changed.
 bool adjust_code_refs(std::string& code, RefOp op, int k);
+
+// The general form, for moves no fixed rule describes (Arrange): `map`
+// is called with the column and row of every reference item (column byte
+// not 0) and may change them; the item is rewritten when it did.
+using RefMap = std::function<void(int& col, int& row)>;
+bool map_text_refs(std::string& text, const RefMap& map);
+bool map_code_refs(std::string& code, const RefMap& map);
 
 // Applies the rule to `cell_text` and `cell_code` of the current cell and
 // sets `marker_code` to the adjusted code; true when a byte changed.

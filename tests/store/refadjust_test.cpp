@@ -76,6 +76,30 @@ TEST(RefAdjust, CodeIsScannedAfterItsConstants) {
   EXPECT_FALSE(adjust_code_refs(short_code, RefOp::insert_row, 1));
 }
 
+TEST_F(StoreTest, ArrangeMapsRowsThroughItsTable) {
+  // Rows 2..4 sorted into the order 4, 2, 3: a reference to row 4 now
+  // points at row 2, row 2 at row 3, row 3 at row 4; others stay.
+  const int first = 2, last = 4;
+  const int q[] = {0, 3, 1, 2};  // q[i]: the old position now at position i
+  RefMap by_rows = [&](int&, int& row) {
+    if (row < first || row > last) return;
+    int p = row - first + 1;
+    for (int i = 1; i <= 3; ++i)
+      if (q[i] == p) {
+        row = first + i - 1;
+        return;
+      }
+  };
+  std::string text = enc(st, "A4+B2+C3+D1+PAGE");
+  EXPECT_TRUE(map_text_refs(text, by_rows));
+  EXPECT_EQ(text, enc(st, "A2+B3+C4+D1+PAGE"));
+  std::string code = bytes({1}) + std::string(8, '\xff') + ref(1, 4) + ref(0, 1) + "+";
+  EXPECT_TRUE(map_code_refs(code, by_rows));
+  EXPECT_EQ(code, bytes({1}) + std::string(8, '\xff') + ref(1, 2) + ref(0, 1) + "+");
+  std::string untouched = enc(st, "A1+A9");
+  EXPECT_FALSE(map_text_refs(untouched, by_rows));
+}
+
 TEST_F(StoreTest, CurrentCellAndMarkerCode) {
   st.cell_text = enc(st, "B2*2");
   st.cell_code = bytes({1}) + std::string(8, '\0') + ref(2, 2) + ref(0, 1) + "*";
