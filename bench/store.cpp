@@ -1,7 +1,11 @@
 // Prints the cost of the cell store's main paths on a 64 x 256 worksheet:
 // storing all 16384 cells (formulas with their code, as recalculation
-// leaves them), reading every value with fetch_value, and rewriting every
-// value with the value-only store, changed and unchanged.
+// leaves them, and numbers), reading every value with fetch_value, and
+// rewriting every value with the value-only store, changed and unchanged.
+// A formula of two references needs two blocks in either form, so a whole
+// sheet of them (32768 blocks) is more than the largest pool holds: the
+// formula fill ends compacted and with memory full, and says how many cells
+// it holds.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -68,6 +72,9 @@ int main() {
   };
   double store_formula_ms = best_of(5, [&] { fill(true); });
   bool compacted = st.keep_values == 0;
+  bool full = st.memory_full == 1;
+  int stored = 0;
+  for (int16_t e : st.cell_index) stored += e != 0;
   double store_number_ms = best_of(5, [&] { fill(false); });
 
   Decimal sum;
@@ -97,8 +104,9 @@ int main() {
   double unchanged_ms = best_of(20, rewrite);
 
   std::printf("cells: %d (64 x 256)\n", cells);
-  std::printf("store all formula cells:  %8.3f ms  (%6.1f ns per cell)%s\n", store_formula_ms,
-              store_formula_ms * 1e6 / cells, compacted ? ", pool full: compacted" : "");
+  std::printf("store all formula cells:  %8.3f ms  (%6.1f ns per cell)%s%s, %d cells held\n",
+              store_formula_ms, store_formula_ms * 1e6 / cells, compacted ? ", compacted" : "",
+              full ? ", memory full" : "", stored);
   std::printf("store all number cells:   %8.3f ms  (%6.1f ns per cell)\n", store_number_ms,
               store_number_ms * 1e6 / cells);
   std::printf("fetch_value every cell:   %8.3f ms  (%6.1f ns per cell)\n", fetch_ms,
