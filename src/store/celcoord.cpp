@@ -66,20 +66,20 @@ bool judge_range(State& st, const std::string& answer) {
     st.msg_no = kMsgNotARange;
     return false;
   }
-  std::string spec = st.work_text;
-  if (spec.size() == 4) spec = spec + ":" + spec;
-  if (spec.size() >= 5 && spec[4] == '.') spec[4] = ':';
+  std::string encoded = st.work_text;
+  if (encoded.size() == 4) encoded = encoded + ":" + encoded;
+  if (encoded.size() >= 5 && encoded[4] == '.') encoded[4] = ':';
   auto mark = static_cast<char>(ref_mark_byte);
-  if (spec.size() < 9 || spec[0] != mark || spec[5] != mark || spec[4] != ':') {
+  if (encoded.size() < 9 || encoded[0] != mark || encoded[5] != mark || encoded[4] != ':') {
     st.msg_no = kMsgNotARange;
     return false;
   }
-  std::string_view v(spec);
+  std::string_view v(encoded);
   if (item_col(v) > item_col(v.substr(5)) || item_row(v.substr(5)) < item_row(v)) {
     st.msg_no = kMsgReversed;
     return false;
   }
-  st.range_spec = spec;
+  st.range_spec = encoded;
   return true;
 }
 

@@ -29,7 +29,7 @@ std::string range(int c1, int r1, int c2, int r2) {
 struct RangeCase {
   const char* typed;
   int16_t values_allowed;
-  std::string spec;
+  std::string range_spec;
 };
 
 TEST_F(PromptTest, AcceptedAnswers) {
@@ -52,7 +52,7 @@ TEST_F(PromptTest, AcceptedAnswers) {
     keys.type(c.typed).key(13);
     ASSERT_NO_THROW(CELRANGE(st)) << c.typed;
     EXPECT_EQ(st.key_code, 13) << c.typed;
-    EXPECT_EQ(st.range_spec, c.spec) << c.typed;
+    EXPECT_EQ(st.range_spec, c.range_spec) << c.typed;
     EXPECT_EQ(st.all_range, range(1, 1, 7, 9));
   }
 }
