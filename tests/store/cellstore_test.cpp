@@ -555,6 +555,9 @@ TEST_F(SmallPoolTest, CompactionKeepsTheCallersCell) {
 }
 
 TEST_F(StoreTest, DamagedPoolAndIndexNeverBreakTheStore) {
+  // A damaged number text may overflow; the error report then waits for
+  // Enter.
+  for (int i = 0; i < 1000; ++i) keys.key(13);
   uint32_t seed = 99;
   auto rnd = [&] {
     seed = seed * 1664525u + 1013904223u;
