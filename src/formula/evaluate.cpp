@@ -9,6 +9,7 @@
 // calls, and operands are read through `fetch_value`, so evaluating a
 // formula allocates nothing.
 
+#include <cstring>
 #include <string>
 
 #include "formula/formula.h"
@@ -432,9 +433,34 @@ class Reduction {
     }
   }
 
+  // The operator c applied to its k operand items at `it`.
+  Decimal compute(uint8_t c, size_t k, const uint8_t* it) {
+    if (k == 1) return unary(c, operand(it));
+    if (c >= op::min && c <= op::stdev) return range_function(c, it, it + 4);
+    if (k == 2) {
+      const Decimal a = operand(it);
+      return binary(c, a, operand(it + 4));
+    }
+    if (c == op::npv) return npv(it, it + 4, it + 8);
+    if (c == op::lookup) return lookup(it, it + 4, it + 8, it + 12);
+    const Decimal a = operand(it);
+    const Decimal b = operand(it + 4);
+    return financial(c, a, b, operand(it + 8));
+  }
+
+  // Puts r in the next slot and writes that slot's item at `at`.
+  void keep_result(const Decimal& r, uint8_t* at) {
+    if (next_slot_ > max_slots) formula_fault();
+    st_.num_slots[next_slot_] = r;
+    at[0] = kMark;
+    at[1] = 0;
+    at[2] = static_cast<uint8_t>(next_slot_ & 0xFF);
+    at[3] = static_cast<uint8_t>(next_slot_ >> 8);
+    ++next_slot_;
+  }
+
   // Runs the reduction on `b`; the result of the final item in `result`.
-  void run(std::string& b, int next_slot, Decimal& result) {
-    next_slot_ = next_slot;
+  void run(std::string& b, Decimal& result) {
     size_t pos = 0;
     for (;;) {
       if (b.size() == 4) break;
@@ -445,41 +471,59 @@ class Reduction {
       if (c > 175) formula_fault();
       const size_t k = static_cast<size_t>(operands(c));
       if (k == 0 || p < 4 * k) formula_fault();
-      const uint8_t* it = reinterpret_cast<const uint8_t*>(b.data()) + p - 4 * k;
       if (c == op::if_) {
         conditional(b, p);
         pos = p - 4;
         continue;
       }
-      Decimal r;
-      if (k == 1) {
-        r = unary(c, operand(it));
-      } else if (c >= op::min && c <= op::stdev) {
-        r = range_function(c, it, it + 4);
-      } else if (k == 2) {
-        const Decimal a = operand(it);
-        r = binary(c, a, operand(it + 4));
-      } else if (c == op::npv) {
-        r = npv(it, it + 4, it + 8);
-      } else if (c == op::lookup) {
-        r = lookup(it, it + 4, it + 8, it + 12);
-      } else {
-        const Decimal a = operand(it);
-        const Decimal bb = operand(it + 4);
-        r = financial(c, a, bb, operand(it + 8));
-      }
-      if (next_slot > max_slots) formula_fault();
-      st_.num_slots[next_slot] = r;
       const size_t at = p - 4 * k;
-      b[at] = static_cast<char>(kMark);
-      b[at + 1] = 0;
-      b[at + 2] = static_cast<char>(next_slot & 0xFF);
-      b[at + 3] = static_cast<char>(next_slot >> 8);
+      const Decimal r = compute(c, k, reinterpret_cast<const uint8_t*>(b.data()) + at);
+      keep_result(r, reinterpret_cast<uint8_t*>(b.data()) + at);
       b.erase(at + 4, 4 * k - 3);
-      next_slot_ = ++next_slot;
       pos = at;
     }
     result = operand(reinterpret_cast<const uint8_t*>(b.data()));
+  }
+
+  // The same reduction with the run of items before the first operator
+  // held apart, so the code is read once and no bytes move. At the first
+  // conditional (which rewrites the code) the reduction takes over, with
+  // the code as it stands at that point: the items, then the rest.
+  void run_direct(const std::string& code, size_t start, int next_slot, Decimal& result,
+                  std::string& b) {
+    next_slot_ = next_slot;
+    constexpr size_t kRoom = 64;
+    uint8_t items[4 * kRoom];
+    size_t n = 0;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(code.data());
+    const size_t size = code.size();
+    size_t p = start;
+    while (p < size) {
+      const uint8_t c = data[p];
+      if (c == kMark) {
+        if (n == kRoom) break;
+        if (p + 4 > size) formula_fault();
+        std::memcpy(items + 4 * n, data + p, 4);
+        ++n;
+        p += 4;
+        continue;
+      }
+      if (c == op::if_) break;
+      const size_t k = c > 175 ? 0 : static_cast<size_t>(operands(c));
+      if (k == 0 || n < k) formula_fault();
+      uint8_t* it = items + 4 * (n - k);
+      keep_result(compute(c, k, it), it);
+      n = n - k + 1;
+      ++p;
+    }
+    if (p >= size) {
+      if (n != 1) formula_fault();
+      result = operand(items);
+      return;
+    }
+    b.assign(reinterpret_cast<const char*>(items), 4 * n);
+    b.append(code, p, std::string::npos);
+    run(b, result);
   }
 
   bool conditional_seen_ = false;
@@ -526,14 +570,12 @@ void EVALUATE(State& st, Decimal& result) {
       start = 1 + 8 * n;
       next_slot = static_cast<int>(n) + 1;
     }
-    b.assign(code, start, std::string::npos);
     Decimal value;
-    red.run(b, next_slot, value);
-    Decimal rounded = value;
+    red.run_direct(code, start, next_slot, value, b);
     int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
     if (d < 0) d = 0;
-    ROUND(rounded, d);
-    result = rounded;
+    ROUND(value, d);
+    result = value;
   } catch (const ValueFault&) {
     st.value_error = 1;
     if (red.text_result_) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/error.h"
 #include "console/keyboard.h"
@@ -21,6 +22,34 @@ namespace {
 std::string& code_scratch() {
   static std::string s;
   return s;
+}
+
+// The most code and text the store keeps together with a cell.
+constexpr size_t kCodeRoom = 180;
+
+// Translations kept per cell position for cells whose code the store does
+// not keep (the compact form, or code and text too long to keep together).
+// A formula's code depends on its text alone, so an entry is used only
+// while the cell's text is the one it was made from.
+struct Translation {
+  std::string text;
+  std::string code;
+};
+
+Translation* translation_of(State& st, int16_t col, int16_t row) {
+  static std::vector<Translation> table;
+  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return nullptr;
+  const size_t cells = static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows);
+  if (table.size() < cells) table.resize(cells);
+  return &table[static_cast<size_t>(row - 1) * st.index_cols + col - 1];
+}
+
+// Writes a recomputed value into the existing record of the cell.
+void store_value(State& st, int16_t col, int16_t row, const Decimal& value) {
+  fetch_value(st, col, row);
+  st.cell_value = value;
+  st.value_only = 1;
+  UPDATE(st, col, row);
 }
 
 // Polls the keyboard without waiting. Esc or Ctrl-C is taken and reported;
@@ -114,31 +143,51 @@ void whole_pass(State& st) {
 
 void RECALC(State& st, int16_t col, int16_t row) {
   const Decimal old = st.cell_value;
+  const int16_t type = st.cell_type;
   if (old.is_error_marker()) st.cell_code.clear();
   const bool had_no_code = st.cell_code.empty();
+  Translation* memo = nullptr;
+  bool remembered = false;
+  if (had_no_code && !st.cell_text.empty()) {
+    memo = translation_of(st, col, row);
+    remembered = memo != nullptr && !memo->code.empty() && memo->text == st.cell_text;
+  }
   Decimal value;
-  FORMULA(st, st.cell_text, st.cell_code, value);
+  FORMULA(st, st.cell_text, remembered ? memo->code : st.cell_code, value);
   if (st.formula_error != 0 || st.value_error != 0) value = Decimal::error_marker();
-  if (had_no_code) {
-    // The cell is read again (evaluation has overwritten its type and
-    // value) and stored whole, so its new code is kept for the next pass.
-    // An empty cell that only carries a format has nothing to keep.
+  if (!had_no_code) {
+    if (!(value == old)) store_value(st, col, row, value);
+    return;
+  }
+  if (memo != nullptr && !remembered && !st.cell_code.empty()) {
+    memo->text = st.cell_text;
+    memo->code = st.cell_code;
+  }
+  const std::string& new_code = remembered ? memo->code : st.cell_code;
+  if (type == 0) return;  // an empty cell that only carries a format
+  // The store keeps the code with the cell only in the full form and when
+  // code and text fit; the marker also changes what the record holds.
+  // Otherwise a whole store would write the same record as the value-only
+  // store (or, for a number cell in the compact form, nothing at all).
+  const bool keeps_code = st.keep_values == 1 && !new_code.empty() &&
+                          new_code.size() + st.cell_text.size() <= kCodeRoom;
+  if (keeps_code || value.is_error_marker() || old.is_error_marker()) {
+    // Read again (evaluation has overwritten the type and value) and
+    // stored whole, so the new code is kept for the next pass.
     std::string& code = code_scratch();
-    code.swap(st.cell_code);
-    RETRIEVE(st, col, row);
-    if (st.cell_type == 0) {
-      code.clear();
-      return;
+    if (remembered) {
+      code = memo->code;
+    } else {
+      code.swap(st.cell_code);
     }
+    RETRIEVE(st, col, row);
     st.cell_code.swap(code);
     st.cell_value = value;
     UPDATE(st, col, row);
-  } else if (!(value == old)) {
-    fetch_value(st, col, row);
-    st.cell_value = value;
-    st.value_only = 1;
-    UPDATE(st, col, row);
+    return;
   }
+  if (type == 2 && st.keep_values == 0) return;
+  if (!(value == old)) store_value(st, col, row, value);
 }
 
 void RECALC(State& st) {

@@ -1,0 +1,186 @@
+// Recalculation speed: prints, for two 64 x 256 worksheets, the time to
+// enter and to store every cell and the time of one whole recalculation
+// pass over the unchanged sheet.
+//
+//   neighbours: 16384 formula cells, each from its left and upper
+//               neighbours ((left + up) / 2; the first row and column
+//               count on from 1)
+//   row sums:   256 rows of 63 numbers, each row ending in SUM over them
+//
+// Usage: bench_recalc [passes]   (default 200; the best and the median
+// pass are shown)
+
+#include "formula/recalc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/pc/virtual.h"
+#include "formula/formula.h"
+#include "shared/state.h"
+#include "store/celcoord.h"
+#include "store/cellstore.h"
+#include "store/encode.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Sheet {
+  mox::pc::Platform platform;
+  mox::pc::VirtualTerminal terminal;
+  mox::pc::ScriptedKeys keys;
+  mox::pc::FixedClock clock;
+  mox::State st;
+
+  Sheet() {
+    platform.terminal = &terminal;
+    platform.keys = &keys;
+    platform.clock = &clock;
+    platform.video.set_mode(80, 25);
+    st.pc = &platform;
+    mox::set_constants(st);
+    mox::set_defaults(st);
+    st.max_cols = 64;
+    st.max_rows = 256;
+    st.keep_values = 1;
+    st.iterations = 1;
+    st.calc_by_rows = 1;
+    st.status_line = 22;
+    st.entry_line = 24;
+    mox::pool_bounds(st);
+    mox::ZAP(st);
+  }
+
+  // One prepared cell: encoded text, code and value as entry makes them.
+  struct Cell {
+    int16_t col, row, type;
+    std::string text, code;
+    mox::Decimal value;
+  };
+
+  // Encodes, translates, evaluates and stores one typed entry.
+  Cell enter(int16_t col, int16_t row, const std::string& typed) {
+    st.work_text = typed;
+    mox::ENCODE(st);
+    Cell c{col, row, 0, st.work_text, "", {}};
+    const bool number = st.is_constant == 1;
+    st.cell_decimals = -1;
+    mox::FORMULA(st, c.text, c.code, c.value);
+    if (st.formula_error || st.value_error) c.value = mox::Decimal::error_marker();
+    c.type = number ? 2 : 1;
+    store(c);
+    return c;
+  }
+
+  void store(const Cell& c) {
+    st.cell_type = c.type;
+    st.cell_text = c.text;
+    st.cell_code = c.code;
+    st.cell_value = c.value;
+    st.cell_xref.clear();
+    st.cell_fmt_word1 = 0;
+    st.cell_fmt_word2 = 0;
+    mox::UPDATE(st, c.col, c.row);
+  }
+};
+
+std::string name(int col, int row) {
+  return mox::col_letters(col) + std::to_string(row);
+}
+
+struct Figures {
+  double enter_ms, store_ms, best_ms, median_ms;
+  int formulas, writes;
+};
+
+Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::string>>& cells,
+                int passes) {
+  Figures f{};
+  std::vector<Sheet::Cell> prepared;
+  prepared.reserve(cells.size());
+  auto t0 = Clock::now();
+  for (const auto& [pos, typed] : cells)
+    prepared.push_back(
+        s.enter(static_cast<int16_t>(pos.first), static_cast<int16_t>(pos.second), typed));
+  f.enter_ms = ms_since(t0);
+  for (const auto& c : prepared) f.formulas += c.type == 1;
+
+  mox::ZAP(s.st);
+  t0 = Clock::now();
+  for (const auto& c : prepared) s.store(c);
+  f.store_ms = ms_since(t0);
+
+  mox::RECALC(s.st);  // settles values computed in entry order
+  std::vector<double> times;
+  const int changed_before = s.st.sheet_changed;
+  s.st.sheet_changed = 0;
+  for (int i = 0; i < passes; ++i) {
+    t0 = Clock::now();
+    mox::RECALC(s.st);
+    times.push_back(ms_since(t0));
+  }
+  f.writes = s.st.sheet_changed;
+  s.st.sheet_changed = changed_before;
+  std::sort(times.begin(), times.end());
+  f.best_ms = times.front();
+  f.median_ms = times[times.size() / 2];
+  return f;
+}
+
+void print(const char* title, const Figures& f) {
+  std::printf("%s\n", title);
+  std::printf("  enter all cells (encode, translate, evaluate, store): %8.3f ms\n", f.enter_ms);
+  std::printf("  store all cells (UPDATE of prepared cells):          %8.3f ms\n", f.store_ms);
+  std::printf("  one whole pass, best:   %8.3f ms  %7.1f ns per formula cell\n", f.best_ms,
+              f.best_ms * 1e6 / f.formulas);
+  std::printf("  one whole pass, median: %8.3f ms  %7.1f ns per formula cell\n", f.median_ms,
+              f.median_ms * 1e6 / f.formulas);
+  std::printf("  formula cells: %d; stores during the timed passes: %s\n", f.formulas,
+              f.writes ? "some" : "none");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+
+  {
+    Sheet s;
+    std::vector<std::pair<std::pair<int, int>, std::string>> cells;
+    for (int r = 1; r <= 256; ++r) {
+      for (int c = 1; c <= 64; ++c) {
+        std::string f;
+        if (c == 1 && r == 1) {
+          f = "1+0";
+        } else if (r == 1) {
+          f = name(c - 1, 1) + "+1";
+        } else if (c == 1) {
+          f = name(1, r - 1) + "+1";
+        } else {
+          f = "(" + name(c - 1, r) + "+" + name(c, r - 1) + ")/2";
+        }
+        cells.push_back({{c, r}, f});
+      }
+    }
+    print("neighbours: 64 x 256 formula cells", measure(s, cells, passes));
+  }
+  {
+    Sheet s;
+    std::vector<std::pair<std::pair<int, int>, std::string>> cells;
+    for (int r = 1; r <= 256; ++r) {
+      for (int c = 1; c <= 63; ++c) cells.push_back({{c, r}, std::to_string((r * 7 + c) % 100)});
+      cells.push_back({{64, r}, "SUM(" + name(1, r) + ":" + name(63, r) + ")"});
+    }
+    print("row sums: 256 rows of 63 numbers and a SUM", measure(s, cells, passes));
+  }
+  return 0;
+}
