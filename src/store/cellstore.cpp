@@ -602,9 +602,8 @@ void RETRIEVE(State& st, int16_t col, int16_t row) {
     decode_record(st, buf, len);
   });
   if (!ok) {
-    int16_t slot = st.cell_slot;
     reset_current(st);
-    st.cell_slot = slot;
+    st.cell_slot = 0;
   }
 }
 

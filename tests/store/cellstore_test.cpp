@@ -554,6 +554,25 @@ TEST_F(SmallPoolTest, CompactionKeepsTheCallersCell) {
   EXPECT_EQ(st.cell_type, 1);
 }
 
+TEST_F(StoreTest, AnOverflowingNumberTextIsReportedAndReadsAsEmpty) {
+  st.keep_values = 0;
+  put(2, 2, 2, "9E99");
+  keys.key(13);
+  st.err_code = 0;
+  RETRIEVE(st, 2, 2);
+  EXPECT_EQ(st.err_code, 6);
+  EXPECT_EQ(st.cell_type, 0);
+  EXPECT_EQ(st.cell_slot, 0);
+  EXPECT_TRUE(st.cell_text.empty());
+  keys.key(13);
+  st.err_code = 0;
+  st.cell_value = num("5");
+  fetch_value(st, 2, 2);
+  EXPECT_EQ(st.err_code, 6);
+  EXPECT_EQ(st.cell_type, 2);
+  EXPECT_EQ(st.cell_value, Decimal());
+}
+
 TEST_F(StoreTest, DamagedPoolAndIndexNeverBreakTheStore) {
   // A damaged number text may overflow; the error report then waits for
   // Enter.
