@@ -1,13 +1,18 @@
 // Decimal arithmetic on a 14-digit coefficient and a power-of-ten exponent.
 //
 // The four operations work on the binary coefficients: sums and products are
-// formed exactly (in 64 bits where they fit, in 128 bits otherwise) and then
-// rounded once to 14 digits, half away from zero. The functions compute in
-// the x86 80-bit long double (64-bit significand, about 19 digits) from an
-// argument converted with at most one rounding, and the result is rounded
-// once to 14 digits; exact cases (powers of ten, perfect squares, logarithm
-// of 1 and the like) come out exact because the long double result lies far
-// closer to them than half a unit of the 14th digit.
+// formed exactly in 64-bit pieces, quotients from a 128-bit dividend, and
+// each result is rounded once to 14 digits, half away from zero. Division by
+// a power of ten uses a table of reciprocals, so nothing on these paths
+// loops over digits or divides by a variable.
+//
+// The functions compute in the x86 80-bit long double (64-bit significand,
+// about 19 digits) from the decimal argument held as a sum of two long
+// doubles, and the result is cut to 18 digits and rounded once to 14. Where
+// a long double cannot settle the rounding, the result is formed exactly:
+// square roots and integer powers in integer arithmetic, and results lying
+// next to a short decimal (e^x and cos x near 1, sin x, tan x and atn x for
+// small x) as that decimal plus a correction added exactly.
 #include "shared/decimal.h"
 
 #include <cmath>
@@ -145,6 +150,10 @@ struct DecimalAccess {
     // coef14 has exactly 14 digits; only the exponent range is checked.
     if (e < kMinExp) return Decimal();
     if (e > kMaxExp) raise_error(err::overflow);
+    return make_in_range(neg, coef14, e);
+  }
+
+  static Decimal make_in_range(bool neg, uint64_t coef14, int e) {
     Decimal d;
     d.coef_ = static_cast<int64_t>(coef14);
     d.exp_ = static_cast<int16_t>(e);
@@ -398,7 +407,7 @@ Decimal Decimal::from_image(const uint8_t* p) {
     c = 0;
     for (int i = 1; i < 8; ++i) c = c * 100 + kBcd.from_bcd[p[i]];
   }
-  if (c >= kCoefMin) return DA::make(neg, c, e_byte - kExpBias);
+  if (c >= kCoefMin) return DA::make_in_range(neg, c, e_byte - kExpBias);  // byte 1..127
   return DA::finish(neg, c, e_byte - kExpBias);
 }
 

@@ -582,6 +582,35 @@ TEST(DecimalText, TextToNumber) {
   }
 }
 
+TEST(DecimalText, LongAndGarbledText) {
+  const std::string zeros(5000, '0');
+  EXPECT_EQ(raised([&] { (void)Decimal::parse("1" + zeros); }), err::overflow);
+  size_t used = 0;
+  EXPECT_EQ(Decimal::parse("0." + zeros + "1", &used), Decimal());
+  EXPECT_EQ(used, 5003u);
+  EXPECT_EQ(Decimal::parse("0." + zeros.substr(0, 60) + "25"), D("2.5E-61"));
+  EXPECT_EQ(Decimal::parse(zeros + "7." + zeros), D("7"));
+  EXPECT_EQ(Decimal::parse("12345678901234567890.5").to_text(), " 1.2345678901235D+19");
+  EXPECT_EQ(Decimal::parse("1" + zeros.substr(0, 40) + "E-30").to_text(), " 10000000000");
+  // Arbitrary bytes never fail and never read past the text.
+  DecimalRandom rnd;
+  rnd.seed(99);
+  const char alphabet[] = "0123456789+-.eEdD x\xff";
+  for (int i = 0; i < 5000; ++i) {
+    std::string t;
+    const int len = (Decimal::from_int(12) * rnd.next()).to_int16();
+    for (int k = 0; k < len; ++k)
+      t += alphabet[(Decimal::from_int(sizeof alphabet - 1) * rnd.next()).to_int32() %
+                    static_cast<int>(sizeof alphabet - 1)];
+    try {
+      Decimal::parse(t, &used);
+      EXPECT_LE(used, t.size()) << t;
+    } catch (const Trap& trap) {
+      EXPECT_EQ(trap.code, err::overflow) << t;
+    }
+  }
+}
+
 TEST(DecimalText, TextRoundTrip) {
   DecimalRandom rnd;
   rnd.seed(7);
