@@ -3,8 +3,9 @@
 # an 80 x 25 window: the screen is drawn in colour with code page 437 line
 # characters, terminal keys arrive as PC key codes, resizing shows the note
 # to enlarge, an idle wait uses no CPU, an outside program gets the
-# terminal in its normal modes, and the terminal is back in its normal
-# modes after a normal end, a fatal signal and std::terminate.
+# terminal in its normal modes, a stop and continue keeps the raw modes,
+# and the terminal is back in its normal modes after a normal end, a fatal
+# signal and std::terminate.
 # Usage: bash keys.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: keys.sh <path of moxtab>}"
@@ -94,6 +95,19 @@ done
 wait_for 'key echo +pid' || fail "the screen was not drawn again after the outside program"
 tm send-keys -t main C-s
 wait_keys "${expected}19," || fail "keys after the outside program: '$(keys_shown)'"
+
+# Stopped, the terminal put back to cooked mode meanwhile, and continued:
+# the tool sets its modes again, so Ctrl-C is still a key.
+tty="$(tm display -p -t main '#{pane_tty}')"
+kill -STOP "$pid"
+stty -F "$tty" sane
+kill -CONT "$pid"
+for ((i = 0; i < 100; i++)); do
+  stty -F "$tty" -a | grep -Eq '(^| )-isig( |$)' && break
+  sleep 0.05
+done
+tm send-keys -t main C-c
+wait_keys "${expected}19,3," || fail "keys after stop and continue: '$(keys_shown)'"
 
 tm send-keys -t main C-q
 check_restored 0

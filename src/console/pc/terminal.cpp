@@ -46,6 +46,7 @@ namespace {
 CursesTerminal* g_active = nullptr;
 volatile sig_atomic_t g_screen_on = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake[2] = {-1, -1};
 termios g_saved_tty;
 bool g_have_saved_tty = false;
@@ -72,9 +73,14 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
-void on_resize_signal(int) {
+// SIGWINCH and SIGCONT: noted for the key wait and the next showing, and
+// the key wait woken.
+void on_wake_signal(int sig) {
   const int saved = errno;
-  g_resized = 1;
+  if (sig == SIGWINCH)
+    g_resized = 1;
+  else
+    g_continued = 1;
   if (g_wake[1] >= 0) {
     ssize_t ignored = write(g_wake[1], "w", 1);
     (void)ignored;
@@ -176,9 +182,10 @@ bool CursesTerminal::take_over() {
   // signals to us.
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_resize_signal;
+  sa.sa_handler = on_wake_signal;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
+  sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = on_fatal_signal;
   sa.sa_flags = SA_NODEFER;
   for (int sig : kFatalSignals) {
@@ -371,22 +378,32 @@ void CursesTerminal::draw(const VideoMemory& video) {
   dirty_ = false;
 }
 
-void CursesTerminal::handle_resize() {
-  if (!g_resized) return;
-  g_resized = 0;
+bool CursesTerminal::catch_up() {
+  if (!g_resized && !g_continued) return false;
   char buf[64];
   while (g_wake[0] >= 0 && read(g_wake[0], buf, sizeof buf) > 0) {
   }
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (g_continued) {
+    // Stopped and continued from outside: whoever had the terminal
+    // meanwhile may have changed its modes and its contents.
+    g_continued = 0;
+    if (!suspended_) reset_prog_mode();
+    cursor_mode_ = -1;
+  }
+  if (g_resized) {
+    g_resized = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resizeterm(ws.ws_row, ws.ws_col);
+  }
   clearok(curscr, TRUE);
   dirty_ = true;
+  return true;
 }
 
 void CursesTerminal::present(const VideoMemory& video) {
   if (!take_over()) return;
-  handle_resize();
+  catch_up();
   if (!dirty_ && &video == last_video_ && video.version() == last_version_) return;
   draw(video);
 }
@@ -445,7 +462,7 @@ void CursesTerminal::resume() {
   clearok(curscr, TRUE);
   cursor_mode_ = -1;
   dirty_ = true;
-  handle_resize();
+  catch_up();
   if (last_video_)
     draw(*last_video_);
   else
@@ -472,10 +489,7 @@ void CursesTerminal::terminal_gone() {
 
 void CursesTerminal::pump(int timeout_ms) {
   if (!take_over()) return;
-  if (g_resized) {
-    handle_resize();
-    if (last_video_) draw(*last_video_);
-  }
+  if (catch_up() && last_video_) draw(*last_video_);
   int wait = timeout_ms;
   if (decoder_.holding()) {
     const int64_t left = last_byte_ms_ + esc_wait_ms_ - now_ms();
@@ -498,10 +512,7 @@ void CursesTerminal::pump(int timeout_ms) {
       terminal_gone();
     }
   }
-  if (g_resized) {
-    handle_resize();
-    if (last_video_) draw(*last_video_);
-  }
+  if (catch_up() && last_video_) draw(*last_video_);
   if (decoder_.holding() && now_ms() - last_byte_ms_ >= esc_wait_ms_) decoder_.time_passed();
 }
 

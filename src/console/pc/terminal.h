@@ -20,7 +20,8 @@
 // Only what changed is sent; a present with an unchanged video memory does
 // nothing. A terminal smaller than the video memory shows what fits and a
 // note to enlarge it; one larger shows the border colour around it; a
-// resize redraws at once, even while the program waits for a key.
+// resize redraws at once, even while the program waits for a key, and so
+// does a continue after the process was stopped (its modes are set again).
 //
 // The keyboard: bytes are read from standard input and decoded by
 // `KeyDecoder`. A lone Esc is given after 50 ms with nothing following
@@ -78,7 +79,9 @@ class CursesTerminal final : public Terminal, public KeySource {
   void draw(const VideoMemory& video);
   void put_cell(int y, int x, uint8_t ch, uint8_t attr);
   void set_cursor_mode(int mode);
-  void handle_resize();
+  // Acts on a resize or a continue after a stop noted by the signal
+  // handlers; true when the screen must be drawn again.
+  bool catch_up();
   // Reads what the terminal has sent, waiting up to `timeout_ms` (negative:
   // until something happens); hands a held Esc on when its wait is over.
   void pump(int timeout_ms);
