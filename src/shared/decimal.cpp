@@ -465,37 +465,32 @@ Decimal Decimal::parse(std::string_view t, size_t* used) {
   uint64_t m = 0;
   int nsig = 0;
   int64_t scale = 0;  // value = m x 10^scale
-  bool any = false;
-  while (i < n && t[i] >= '0' && t[i] <= '9') {
-    any = true;
-    const int dg = t[i] - '0';
-    if (nsig < 15) {
-      if (m != 0 || dg != 0) {
-        m = m * 10 + static_cast<uint64_t>(dg);
-        ++nsig;
-      }
-    } else {
-      ++scale;
-    }
-    ++i;
-  }
-  if (i < n && t[i] == '.') {
-    size_t j = i + 1;
-    bool frac = false;
-    while (j < n && t[j] >= '0' && t[j] <= '9') {
-      frac = true;
-      const int dg = t[j] - '0';
+  // Reads a run of digits from pos; digits after the point lower the scale
+  // of every kept digit, dropped digits before it raise it.
+  auto digits = [&](size_t& pos, bool fraction) {
+    bool read = false;
+    while (pos < n && t[pos] >= '0' && t[pos] <= '9') {
+      read = true;
+      const int dg = t[pos] - '0';
       if (nsig < 15) {
         if (m != 0 || dg != 0) {
           m = m * 10 + static_cast<uint64_t>(dg);
           ++nsig;
         }
-        --scale;
+        if (fraction) --scale;
+      } else if (!fraction) {
+        ++scale;
       }
-      ++j;
+      ++pos;
     }
+    return read;
+  };
+  bool any = digits(i, false);
+  if (i < n && t[i] == '.') {
+    size_t j = i + 1;
+    const bool frac = digits(j, true);
     if (frac || any) {
-      any = any || frac;
+      any = true;
       i = j;
     }
   }
