@@ -1,0 +1,63 @@
+// Entry-line and message helpers shared by the worksheet program's loop and
+// its commands.
+//
+// The entry line has the cursor cell's name in columns 1 to 5, the prompt
+// character in column 6 and, from column 7, what the user is doing: the
+// command path ("/" and each word or answer chosen so far, each followed by
+// ","), echoed keys and the fields being edited. Everything printed there
+// through these helpers marks the line dirty (`entry_dirty` 1), so the next
+// prompt erases it. None of these helpers installs the error trap: they run
+// inside the command that calls them, whose trap covers them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/state.h"
+
+namespace mox {
+
+// Entry-line column of the prompt character, and of the first typed or
+// echoed character.
+inline constexpr int16_t prompt_col = 6;
+inline constexpr int16_t command_col = 7;
+
+// Prints `text` on the entry line from column `col` in the entry colour and
+// marks the line dirty. `out_line` is the entry line and `out_col` ends just
+// after the text.
+void print_entry_at(State& st, int16_t col, std::string_view text);
+
+// Shows the command path from column 7: "/" and then each of `words`
+// followed by "," ({"Format", "A1:B3"} shows "/Format,A1:B3,"). The rest of
+// the line is erased; `out_col` and `edit_col` are left just after the path,
+// where the next field starts.
+void show_command_path(State& st, const std::vector<std::string>& words);
+
+// Adds one word and its "," at `out_col` of the entry line (the end of the
+// path shown so far) and erases the rest of the line; `out_col` and
+// `edit_col` are left just after the comma.
+void add_to_path(State& st, std::string_view word);
+
+// Erases the entry line from column 7 on; `out_col` is left at 7.
+void erase_entry_line(State& st);
+
+// Marks the entry line as holding echoed text that the next prompt erases.
+void set_entry_dirty(State& st);
+
+// Shows message `msg` on the message lines and reads one key folded to upper
+// case, with the cursor at (`out_line`, `out_col`); returns `key_code`
+// (Esc comes back as the cancel code 3).
+int16_t ask_key(State& st, int16_t msg);
+
+// Shows message `msg` without waiting for a key.
+void show_message_now(State& st, int16_t msg);
+
+// When `redraw_pending` is not 0, draws the whole window again (with the
+// column border when `border_drawn` is 0) and the cursor cell highlighted.
+// A redraw interrupted by a movement key stays pending; the worksheet loop
+// finishes it.
+void redraw_if_pending(State& st);
+
+}  // namespace mox
