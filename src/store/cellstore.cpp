@@ -72,19 +72,18 @@ int value_offset(uint8_t flags) {
   return 2 + ((flags & recflag::word1) ? 2 : 0) + ((flags & recflag::word2) ? 2 : 0);
 }
 
-// Gathers the chain from `slot` into buf (kGatherSize bytes, zero-filled
-// first); returns the record length actually available.
+// Gathers the chain from `slot` into buf (kGatherSize bytes); returns the
+// record length, cut to the bytes actually gathered when the chain is
+// broken or claims more blocks than a record can have.
 int gather(const State& st, int32_t slot, uint8_t* buf) {
-  std::memset(buf, 0, kGatherSize);
   int32_t blocks = pool_block_count(st);
   if (slot <= 0 || slot >= blocks) return 0;
-  const uint8_t* b = block_ptr(st, slot);
-  std::memcpy(buf, b, kBlock);
+  std::memcpy(buf, block_ptr(st, slot), kBlock);
   int len = buf[1];
   int read = 1;
-  while (kLinked * read + 2 < len && read < kMaxChain) {
+  while (kLinked * read + 2 < len) {
     int32_t next = get16(buf + kLinked * read);
-    if (next <= 0 || next >= blocks) return std::min(len, kLinked * read);
+    if (read == kMaxChain || next <= 0 || next >= blocks) return std::min(len, kLinked * read);
     std::memcpy(buf + kLinked * read, block_ptr(st, next), kBlock);
     ++read;
   }
@@ -336,7 +335,7 @@ void store_cell(State& st, int16_t col, int16_t row) {
     st.cell_is_external = 0;
     return;
   }
-  uint8_t rec[kGatherSize] = {};
+  uint8_t rec[kGatherSize];
   int len = build_record(st, rec);
   int32_t first = write_chain(st, rec, len);
   st.rec_len = rec[1];
