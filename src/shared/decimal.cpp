@@ -659,6 +659,53 @@ Split split(const Decimal& x) {
   return {hi, lo};
 }
 
+// x as an unevaluated sum of up to four long doubles, exact for every x of
+// 10^-13 and more (c x 10^e needs up to 161 bits when e reaches 49): the
+// trigonometric functions reduce each part separately, so even a whole
+// number of 40 digits keeps its exact angle.
+struct Parts {
+  long double v[4] = {0.0L, 0.0L, 0.0L, 0.0L};
+};
+
+Parts exact_parts(const Decimal& x) {
+  Parts p;
+  const Split s = split(x);
+  const int e = DA::exp(x);
+  if (e <= 27) {
+    p.v[0] = s.hi;
+    p.v[1] = s.lo;
+    return p;
+  }
+  // c x 10^27 = h1 + l1 exactly, then each times 10^(e-27) exactly.
+  const long double c = static_cast<long double>(DA::coef(x));
+  const long double b = kP10L[e - 27];
+  const long double h1 = c * kP10L[27];
+  const long double l1 = std::fma(c, kP10L[27], -h1);
+  p.v[0] = h1 * b;
+  p.v[1] = std::fma(h1, b, -p.v[0]);
+  p.v[2] = l1 * b;
+  p.v[3] = std::fma(l1, b, -p.v[2]);
+  if (DA::neg(x))
+    for (long double& v : p.v) v = -v;
+  return p;
+}
+
+// sin and cos of the sum of the parts by the angle-addition formulas.
+void sin_cos(const Parts& p, long double* sn, long double* cs) {
+  long double s = std::sin(p.v[0]);
+  long double c = std::cos(p.v[0]);
+  for (int i = 1; i < 4; ++i) {
+    if (p.v[i] == 0.0L) continue;
+    const long double si = std::sin(p.v[i]);
+    const long double ci = std::cos(p.v[i]);
+    const long double s2 = s * ci + c * si;
+    c = c * ci - s * si;
+    s = s2;
+  }
+  *sn = s;
+  *cs = c;
+}
+
 // Rounds a long double result to 14 digits. Infinite results overflow; a
 // NaN means the argument was outside the function's domain. The value is cut
 // (not rounded) to 18 digits first, so the final rounding sees the digits
@@ -858,21 +905,22 @@ Decimal dec_pow(const Decimal& x, const Decimal& y) {
   return neg ? -r : r;
 }
 
-// sin(hi + lo) = sin hi (1 - lo^2/2) + lo cos hi and cos(hi + lo) likewise;
-// the library reduces hi exactly, and lo carries the rest of the decimal
-// argument, so results near a zero keep their digits. For small x the
-// results are x plus a short series, added to x exactly.
+// The library reduces each part of the argument exactly, so results near a
+// zero of sine or cosine keep their digits. For small x the results are x
+// (or 1) plus a short series, added exactly.
 constexpr long double kSmall = 1e-3L;
 
 Decimal dec_sin(const Decimal& x) {
-  const Split s = split(x);
   if (x.is_zero()) return x;
+  const Split s = split(x);
   if (std::fabs(s.hi) < kSmall) {
     const long double x2 = s.hi * s.hi;
     return x_plus(x, -s.hi * x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72))));
   }
-  const long double c2 = 1 - s.lo * s.lo / 2;  // lo reaches 10^-8 for large x
-  return from_long(std::sin(s.hi) * c2 + s.lo * std::cos(s.hi));
+  long double sn;
+  long double cs;
+  sin_cos(exact_parts(x), &sn, &cs);
+  return from_long(sn);
 }
 
 Decimal dec_cos(const Decimal& x) {
@@ -882,22 +930,24 @@ Decimal dec_cos(const Decimal& x) {
     const long double h = std::sin(s.hi / 2) + (s.lo / 2) * std::cos(s.hi / 2);
     return one_plus(-2 * h * h);
   }
-  const long double c2 = 1 - s.lo * s.lo / 2;
-  return from_long(std::cos(s.hi) * c2 - s.lo * std::sin(s.hi));
+  long double sn;
+  long double cs;
+  sin_cos(exact_parts(x), &sn, &cs);
+  return from_long(cs);
 }
 
 Decimal dec_tan(const Decimal& x) {
-  const Split s = split(x);
   if (x.is_zero()) return x;
+  const Split s = split(x);
   if (std::fabs(s.hi) < kSmall) {
     const long double x2 = s.hi * s.hi;
     return x_plus(
         x, s.hi * x2 * (1.0L / 3 + x2 * (2.0L / 15 + x2 * (17.0L / 315 + x2 * 62.0L / 2835))));
   }
-  const long double sn = std::sin(s.hi);
-  const long double cs = std::cos(s.hi);
-  const long double c2 = 1 - s.lo * s.lo / 2;
-  return from_long((sn * c2 + s.lo * cs) / (cs * c2 - s.lo * sn));
+  long double sn;
+  long double cs;
+  sin_cos(exact_parts(x), &sn, &cs);
+  return from_long(sn / cs);
 }
 
 Decimal dec_atn(const Decimal& x) {

@@ -924,6 +924,37 @@ TEST(DecimalFunctions, ToFourteenDigits) {
   });
 }
 
+// Arguments whose results a 19-digit computation cannot settle without care:
+// huge angles (the whole decimal argument must be reduced, not its nearest
+// long double), results next to a tie (e^-1E-7 = .99999990000000499999...,
+// cos 1E-7 = .99999999999999500000...04, (0.0000071845)^3 ends in ...125125),
+// and near zeros of sine.
+TEST(DecimalFunctions, HardCases) {
+  run_table({
+      {"SIN", "1E22", "", "-.85220084976719"},
+      {"COS", "1E22", "", " .52321478539514"},
+      {"SIN", "1E40", "", "-.56963340095364"},
+      {"COS", "-5.590659231E61", "", "-.11161545407878"},
+      {"TAN", "1E15", "", "-1.6724147821276"},
+      {"SIN", "123456789012.34", "", "-.40923435591799"},
+      {"COS", "9.9999999999999E62", "", "-.99938310080487"},
+      {"SIN", "710", "", " 6.0288706691585D-05"},
+      {"SIN", "355", "", "-3.0144353359488D-05"},
+      {"COS", "355", "", "-.99999999954566"},
+      {"SIN", "-0.000039", "", "-3.8999999990114D-05"},
+      {"TAN", "0.0002", "", " 2.0000000266667D-04"},
+      {"ATN", "0.0003", "", " .000299999991"},
+      {"EXP", "-1E-7", "", " .9999999"},
+      {"EXP", "-5E-7", "", " .99999950000012"},
+      {"COS", "1E-7", "", " 1"},
+      {"COS", "-0.003", "", " .99999550000337"},
+      {"POW", "0.0000071845", "3", " 3.7084262567613D-16"},
+      {"POW", "0.75", "-10", " 17.757726633813"},
+      {"POW", "2", "-20", " 9.5367431640625D-07"},
+      {"SQR", "99999999999999", "", " 9999999.9999999"},
+  });
+}
+
 TEST(DecimalFunctions, PowersOfTenAreExact) {
   for (int n = -64; n <= 62; ++n) {
     const Decimal p = dec_pow(Decimal::from_int(10), Decimal::from_int(n));
