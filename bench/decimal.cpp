@@ -90,6 +90,18 @@ int main() {
     sink += s;
   });
 
+  // A recalculation's inner step: a cell's stored image read back and added
+  // into a running total, over 16384 cells.
+  std::vector<uint8_t> cells(16384 * 8);
+  for (size_t i = 0; i < 16384; ++i) a[i % n].to_image(&cells[i * 8]);
+  const double recalc = ns_per_op(16384 * 50, [&] {
+    for (int r = 0; r < 50; ++r) {
+      Decimal total;
+      for (size_t i = 0; i < 16384; ++i) total += Decimal::from_image(&cells[i * 8]);
+      sink += total;
+    }
+  });
+
   std::printf("loop and copy        %7.2f ns\n", copy);
   std::printf("decimal add          %7.2f ns\n", add);
   std::printf("decimal multiply     %7.2f ns\n", mul);
@@ -99,6 +111,8 @@ int main() {
   std::printf("  to_image           %7.2f ns\n", store);
   std::printf("  from_image         %7.2f ns\n", load);
   std::printf("running sum (chain)  %7.2f ns\n", sum_chain);
+  std::printf("image read and add    %7.2f ns  (16384 cells: %.1f us)\n", recalc,
+              recalc * 16384 / 1000);
   std::printf("(checksum %s)\n", sink.to_text().c_str());
   return 0;
 }
