@@ -71,7 +71,7 @@ constexpr uint64_t kCoefMin = 10000000000000ULL;   // 10^13
 constexpr uint64_t kCoefEnd = 100000000000000ULL;  // 10^14
 constexpr int kMinExp = -77;                       // exponent byte 1
 constexpr int kMaxExp = 49;                        // exponent byte 127
-constexpr int kExpBias = 78;                       // exponent byte = exp_ + 78
+constexpr int kExpBias = 78;                       // exponent byte = exponent + 78
 
 __extension__ typedef unsigned __int128 u128;
 
@@ -154,10 +154,9 @@ struct DecimalAccess {
   }
 
   static Decimal make_in_range(bool neg, uint64_t coef14, int e) {
+    const int64_t mag = static_cast<int64_t>((static_cast<uint64_t>(e + kExpBias) << 47) | coef14);
     Decimal d;
-    d.coef_ = static_cast<int64_t>(coef14);
-    d.exp_ = static_cast<int16_t>(e);
-    d.neg_ = neg;
+    d.key_ = neg ? -mag : mag;
     return d;
   }
 
@@ -194,11 +193,12 @@ struct DecimalAccess {
     return finish(neg, q, e + r);
   }
 
-  static uint64_t coef(const Decimal& d) { return static_cast<uint64_t>(d.coef_); }
-  static int exp(const Decimal& d) { return d.exp_; }
-  static bool neg(const Decimal& d) { return d.neg_; }
+  static uint64_t coef(const Decimal& d) { return d.coef(); }
+  static int exp(const Decimal& d) { return d.exp(); }
+  static bool neg(const Decimal& d) { return d.neg(); }
   static Decimal with_sign(Decimal d, bool neg) {
-    if (d.coef_ != 0) d.neg_ = neg;
+    const int64_t mag = static_cast<int64_t>(d.mag());
+    d.key_ = neg ? -mag : mag;
     return d;
   }
 
@@ -220,17 +220,17 @@ struct DecimalAccess {
   // from the exponent difference, so only a cancelling subtraction of
   // operands less than two places apart needs to count digits.
   static Decimal add(const Decimal& a0, const Decimal& b0, bool negate_b) {
-    const bool bneg = b0.neg_ != negate_b;
-    if (b0.coef_ == 0) return a0;
-    if (a0.coef_ == 0) return with_sign(b0, bneg);
+    const bool bneg = b0.neg() != negate_b;
+    if (b0.coef() == 0) return a0;
+    if (a0.coef() == 0) return with_sign(b0, bneg);
     // a is the operand with the larger exponent.
-    const bool swap = a0.exp_ < b0.exp_;
-    const uint64_t ca = static_cast<uint64_t>(swap ? b0.coef_ : a0.coef_);
-    const uint64_t cb = static_cast<uint64_t>(swap ? a0.coef_ : b0.coef_);
-    const int ea = swap ? b0.exp_ : a0.exp_;
-    const int eb = swap ? a0.exp_ : b0.exp_;
-    const bool na = swap ? bneg : a0.neg_;
-    const bool nb = swap ? a0.neg_ : bneg;
+    const bool swap = a0.exp() < b0.exp();
+    const uint64_t ca = static_cast<uint64_t>(swap ? b0.coef() : a0.coef());
+    const uint64_t cb = static_cast<uint64_t>(swap ? a0.coef() : b0.coef());
+    const int ea = swap ? b0.exp() : a0.exp();
+    const int eb = swap ? a0.exp() : b0.exp();
+    const bool na = swap ? bneg : a0.neg();
+    const bool nb = swap ? a0.neg() : bneg;
     const int d = ea - eb;
     if (d > 20) {
       // The smaller operand is below a millionth of a unit of the larger
@@ -271,12 +271,12 @@ struct DecimalAccess {
   }
 
   static Decimal mul(const Decimal& a, const Decimal& b) {
-    if (a.coef_ == 0 || b.coef_ == 0) return Decimal();
-    const bool neg = a.neg_ != b.neg_;
+    if (a.coef() == 0 || b.coef() == 0) return Decimal();
+    const bool neg = a.neg() != b.neg();
     // Exact product as hi x 10^14 + lo, both below 10^14, from 7-digit
     // halves so every step stays in 64 bits with constant divisors.
-    const uint64_t ca = static_cast<uint64_t>(a.coef_);
-    const uint64_t cb = static_cast<uint64_t>(b.coef_);
+    const uint64_t ca = static_cast<uint64_t>(a.coef());
+    const uint64_t cb = static_cast<uint64_t>(b.coef());
     const uint64_t ah = ca / 10000000ULL;
     const uint64_t al = ca % 10000000ULL;
     const uint64_t bh = cb / 10000000ULL;
@@ -287,7 +287,7 @@ struct DecimalAccess {
     const uint64_t low = ml * 10000000ULL + al * bl;  // < 2 x 10^14
     uint64_t hi = ah * bh + mh + low / kCoefEnd;
     uint64_t lo = low % kCoefEnd;
-    int e = a.exp_ + b.exp_;
+    int e = a.exp() + b.exp();
     if (hi >= kCoefMin) {
       e += 14;
       if (lo >= 50000000000000ULL) ++hi;
@@ -309,12 +309,12 @@ struct DecimalAccess {
   }
 
   static Decimal div(const Decimal& a, const Decimal& b) {
-    if (b.coef_ == 0) raise_error(err::division_by_zero);
-    if (a.coef_ == 0) return Decimal();
-    const bool neg = a.neg_ != b.neg_;
-    const uint64_t ca = static_cast<uint64_t>(a.coef_);
-    const uint64_t cb = static_cast<uint64_t>(b.coef_);
-    int e = a.exp_ - b.exp_;
+    if (b.coef() == 0) raise_error(err::division_by_zero);
+    if (a.coef() == 0) return Decimal();
+    const bool neg = a.neg() != b.neg();
+    const uint64_t ca = static_cast<uint64_t>(a.coef());
+    const uint64_t cb = static_cast<uint64_t>(b.coef());
+    int e = a.exp() - b.exp();
     u128 num;
     if (ca >= cb) {
       num = static_cast<u128>(ca) * kCoefMin;
@@ -333,29 +333,34 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  // Rounds |x| to the multiple of 10^-n (half away from zero).
+  // Rounds |x| to the multiple of 10^-n (half away from zero). The kept
+  // digits q, shifted back by the k dropped places, are a 14-digit
+  // coefficient again unless the rounding carried into a new place.
   static Decimal round_places(const Decimal& x, int n) {
-    if (x.coef_ == 0 || x.exp_ >= -n) return x;
-    const int k = -n - x.exp_;  // digits to drop, >= 1
+    if (x.coef() == 0 || x.exp() >= -n) return x;
+    const int k = -n - x.exp();  // digits to drop, >= 1
     if (k > 14) return Decimal();
-    const uint64_t c = static_cast<uint64_t>(x.coef_);
+    const uint64_t c = static_cast<uint64_t>(x.coef());
     uint64_t q = div_p10(c, k);
     if (c - q * kP10[k] >= kHalf[k]) ++q;
-    return finish(x.neg_, q, x.exp_ + k);
+    const uint64_t coef = q * kP10[k];
+    if (coef == 0) return Decimal();
+    if (coef == kCoefEnd) return make_in_range(x.neg(), kCoefMin, x.exp() + 1);
+    return make_in_range(x.neg(), coef, x.exp());
   }
 
   static Decimal fix(const Decimal& x) {
-    if (x.coef_ == 0 || x.exp_ >= 0) return x;
-    const int k = -x.exp_;
+    if (x.coef() == 0 || x.exp() >= 0) return x;
+    const int k = -x.exp();
     if (k > 14) return Decimal();
-    return finish(x.neg_, div_p10(static_cast<uint64_t>(x.coef_), k), 0);
+    return finish(x.neg(), div_p10(static_cast<uint64_t>(x.coef()), k), 0);
   }
 
   static bool has_fraction(const Decimal& x) {
-    if (x.coef_ == 0 || x.exp_ >= 0) return false;
-    const int k = -x.exp_;
+    if (x.coef() == 0 || x.exp() >= 0) return false;
+    const int k = -x.exp();
     if (k > 14) return true;
-    return static_cast<uint64_t>(x.coef_) % kP10[k] != 0;
+    return static_cast<uint64_t>(x.coef()) % kP10[k] != 0;
   }
 };
 
@@ -374,7 +379,7 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
   return DA::div(a, b);
 }
 Decimal Decimal::operator-() const {
-  return DA::with_sign(*this, !neg_);
+  return DA::with_sign(*this, !neg());
 }
 
 Decimal Decimal::from_int(int32_t v) {
@@ -412,22 +417,23 @@ Decimal Decimal::from_image(const uint8_t* p) {
 }
 
 Decimal Decimal::from_image(std::string_view image8) {
+  if (image8.size() >= 8) return from_image(reinterpret_cast<const uint8_t*>(image8.data()));
   uint8_t buf[8] = {};
-  std::memcpy(buf, image8.data(), image8.size() < 8 ? image8.size() : 8);
+  std::memcpy(buf, image8.data(), image8.size());
   return from_image(buf);
 }
 
 void Decimal::to_image(uint8_t* p) const {
   uint64_t w = 0;
-  if (coef_ != 0) {
-    const uint64_t c = static_cast<uint64_t>(coef_);
+  if (coef() != 0) {
+    const uint64_t c = static_cast<uint64_t>(coef());
     const uint32_t hi = static_cast<uint32_t>(c / 100000000ULL);  // d1..d6
     const uint32_t lo = static_cast<uint32_t>(c % 100000000ULL);  // d7..d14
     const uint32_t l1 = lo / 10000;
     const uint32_t l2 = lo % 10000;
     const uint32_t h1 = hi / 10000;
     const uint32_t h2 = hi % 10000;
-    w = static_cast<uint64_t>((neg_ ? 0x80 : 0) | (exp_ + kExpBias)) << 56 |
+    w = static_cast<uint64_t>((neg() ? 0x80 : 0) | (exp() + kExpBias)) << 56 |
         static_cast<uint64_t>(kBcd.to_bcd[h1]) << 48 |
         static_cast<uint64_t>(kBcd.to_bcd[h2 / 100]) << 40 |
         static_cast<uint64_t>(kBcd.to_bcd[h2 % 100]) << 32 |
@@ -527,19 +533,19 @@ Decimal Decimal::parse(std::string_view t, size_t* used) {
 // below 10^14 is plain); otherwise "d.dddD+xx". Numbers below 1 are written
 // without a leading zero (" .5").
 std::string Decimal::to_text() const {
-  if (coef_ == 0) return " 0";
+  if (coef() == 0) return " 0";
   char dig[15];
-  uint64_t c = static_cast<uint64_t>(coef_);
+  uint64_t c = static_cast<uint64_t>(coef());
   for (int i = 13; i >= 0; --i) {
     dig[i] = static_cast<char>('0' + c % 10);
     c /= 10;
   }
   int nd = 14;
   while (dig[nd - 1] == '0') --nd;
-  const int p = exp_ + 14;  // value = 0.dig x 10^p
+  const int p = exp() + 14;  // value = 0.dig x 10^p
   std::string s;
   s.reserve(32);
-  s.push_back(neg_ ? '-' : ' ');
+  s.push_back(neg() ? '-' : ' ');
   const int frac = nd > p ? nd - p : 0;
   if (p <= 14 && frac <= 14) {
     if (p <= 0) {
@@ -571,18 +577,18 @@ std::string Decimal::to_text() const {
 }
 
 int32_t Decimal::to_int32() const {
-  if (coef_ == 0) return 0;
+  if (coef() == 0) return 0;
   uint64_t mag;
-  if (exp_ >= 0) {
+  if (exp() >= 0) {
     raise_error(err::overflow);  // at least 10^13
   } else {
-    const int k = -exp_;
+    const int k = -exp();
     if (k > 14) return 0;
-    const uint64_t c = static_cast<uint64_t>(coef_);
+    const uint64_t c = static_cast<uint64_t>(coef());
     mag = div_p10(c, k);
     if (c - mag * kP10[k] >= kHalf[k]) ++mag;
   }
-  if (neg_) {
+  if (neg()) {
     if (mag > 2147483648ULL) raise_error(err::overflow);
     return static_cast<int32_t>(-static_cast<int64_t>(mag));
   }
@@ -597,9 +603,9 @@ int16_t Decimal::to_int16() const {
 }
 
 double Decimal::to_double() const {
-  if (coef_ == 0) return 0.0;
-  const double v = static_cast<double>(coef_) * std::pow(10.0, exp_);
-  return neg_ ? -v : v;
+  if (coef() == 0) return 0.0;
+  const double v = static_cast<double>(coef()) * std::pow(10.0, exp());
+  return neg() ? -v : v;
 }
 
 Decimal Decimal::error_marker() {

@@ -75,10 +75,10 @@ class Decimal {
 
   // The error marker -1E-15: a formula that has no numeric value holds it.
   static Decimal error_marker();
-  bool is_error_marker() const { return coef_ == 10000000000000 && exp_ == -28 && neg_; }
+  bool is_error_marker() const { return key_ == -((int64_t{50} << 47) | 10000000000000); }
 
-  bool is_zero() const { return coef_ == 0; }
-  bool is_negative() const { return neg_; }
+  bool is_zero() const { return key_ == 0; }
+  bool is_negative() const { return key_ < 0; }
 
   friend Decimal operator+(const Decimal& a, const Decimal& b);
   friend Decimal operator-(const Decimal& a, const Decimal& b);
@@ -94,24 +94,28 @@ class Decimal {
 
   // An integer that orders exactly like the numbers: comparing two keys is
   // comparing the two values.
-  int64_t order_key() const {
-    const int64_t mag = coef_ == 0 ? 0 : (int64_t{exp_ + 78} << 47) | coef_;
-    return neg_ ? -mag : mag;
-  }
+  int64_t order_key() const { return key_; }
 
  private:
   friend struct DecimalAccess;
-  // Value = coef_ x 10^exp_, negated when neg_. coef_ is 0 (zero, with
-  // exp_ = 0 and neg_ = false, so zero has one form) or has exactly 14
-  // digits (10^13 <= coef_ < 10^14); exp_ runs from -77 to 49, which is the
-  // stored exponent byte (1 to 127) minus 78.
-  int64_t coef_ = 0;
-  int16_t exp_ = 0;
-  bool neg_ = false;
+  // The value packed in one word that orders like the numbers, so a copy,
+  // a comparison and a return are single machine words. The magnitude is
+  // (exponent byte << 47) | coefficient: the coefficient is 0 (zero, and
+  // the whole word is 0, so zero has one form) or has exactly 14 digits
+  // (10^13 <= c < 10^14 < 2^47), the exponent byte runs from 1 to 127 and
+  // the value is c x 10^(byte - 78). A negative number holds the negated
+  // magnitude.
+  int64_t key_ = 0;
+
+  uint64_t mag() const { return static_cast<uint64_t>(key_ < 0 ? -key_ : key_); }
+  uint64_t coef() const { return mag() & ((uint64_t{1} << 47) - 1); }
+  // The power of ten of the coefficient (-77 to 49); meaningless for zero.
+  int exp() const { return static_cast<int>(mag() >> 47) - 78; }
+  bool neg() const { return key_ < 0; }
 };
 
 inline bool operator==(const Decimal& a, const Decimal& b) {
-  return a.coef_ == b.coef_ && a.exp_ == b.exp_ && a.neg_ == b.neg_;
+  return a.key_ == b.key_;
 }
 inline std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   return a.order_key() <=> b.order_key();
