@@ -670,6 +670,13 @@ struct State {
   // at which the countdown for the next queued key started; -1 = none running.
   int64_t key_delay_start_ms = -1;
 
+  // ---- Display layer: private state of the window drawing ----
+  // The window origin when a whole-window drawing was interrupted. A resumed
+  // drawing that finds the window moved since then starts again from its
+  // first line instead of skipping lines drawn for the old origin.
+  int16_t redraw_from_top_row = 0;
+  int16_t redraw_from_left_col = 0;
+
   // ---- Start-up and program hand-over ----
   // A program that stops the run on a fatal condition (a damaged message
   // file, a missing program) leaves its text here as well as on the screen;
