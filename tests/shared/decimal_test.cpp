@@ -490,6 +490,36 @@ TEST(DecimalImage, MalformedImagesReadSafely) {
   EXPECT_EQ(Decimal::from_image(std::string_view("\x41\x25", 2)), D("2.5"));
 }
 
+TEST(DecimalImage, EveryNibbleAboveNineReadsAsNine) {
+  for (int pos = 0; pos < 14; ++pos) {
+    for (int bad = 10; bad < 16; ++bad) {
+      uint8_t img[8] = {0x45, 0x12, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56};
+      uint8_t want[8];
+      std::memcpy(want, img, 8);
+      const int byte = 1 + pos / 2;
+      const int shift = pos % 2 == 0 ? 4 : 0;
+      img[byte] = static_cast<uint8_t>((img[byte] & ~(15 << shift)) | (bad << shift));
+      want[byte] = static_cast<uint8_t>((want[byte] & ~(15 << shift)) | (9 << shift));
+      EXPECT_EQ(Decimal::from_image(img), Decimal::from_image(want)) << "digit " << pos + 1;
+    }
+  }
+}
+
+TEST(DecimalImage, RoundTripOfRandomValues) {
+  DecimalRandom rnd;
+  rnd.seed(3);
+  const char* scales[] = {"1", "-1E-60", "1E-20", "-3", "1E14", "7E40", "1E62"};
+  for (int i = 0; i < 5000; ++i) {
+    const Decimal v = rnd.next() * D(scales[i % 7]);
+    uint8_t img[8];
+    v.to_image(img);
+    EXPECT_EQ(Decimal::from_image(img), v) << v.to_text();
+    if (!v.is_zero()) {
+      EXPECT_NE(img[1] >> 4, 0) << v.to_text();  // normalised
+    }
+  }
+}
+
 TEST(DecimalText, NumberToText) {
   const struct {
     const char* value;
