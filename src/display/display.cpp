@@ -338,6 +338,9 @@ void dispcell_body(State& st, int16_t c, int16_t r, bool lit) {
     return;
   inplace_body(st, c, r, lit);
   if (!lit && st.cursor_row == r) return;
+  // A spill-over stops before any cell with an index entry, so only an
+  // empty cell can have been covered.
+  if (index_entry(st, c, r) != 0) return;
   for (int k = c - 1; k >= st.left_col && k >= 1; --k) {
     const int16_t e = index_entry(st, static_cast<int16_t>(k), r);
     if (e == 0) continue;

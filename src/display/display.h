@@ -17,6 +17,10 @@
 //
 // Every routine installs the common error trap: a failure is reported, the
 // drawing abandoned, and `err_code` tells the worksheet loop to restart.
+// The drawing routines fetch cells into the current-cell fields and may
+// change them for showing (a keyword text expanded, a formula that shows
+// another cell's text turned into text), and show-formulas mode decodes
+// through `work_text`: a caller that needs a cell afterwards reads it again.
 // Empty cells are never fetched; runs of empty cells are printed as one run
 // of blanks, and the shown text of a cell is built without allocating.
 #pragma once
