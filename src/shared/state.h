@@ -683,6 +683,12 @@ struct State {
   // the executable prints it on the error stream once the terminal is
   // restored, so the user still reads it after the screen is given back.
   std::string exit_note;
+
+  // ---- Start-up program: the profile reader ----
+  // The name of the profile file the reader opened last ("" before any):
+  // its invalid-statement dialogue names it, also for statements given on
+  // the command line.
+  std::string profile_file_name;
 };
 
 // Sets every K field, and every P field to its start-up default.

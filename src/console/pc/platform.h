@@ -118,11 +118,17 @@ class ProgramSwitch {
 // the program's exit status, or -1 when it could not be started.
 int run_outside(Terminal* terminal, const std::vector<std::string>& argv, bool replace);
 
+class LineConsole;
+
 class Platform {
  public:
   VideoMemory video;
   Terminal* terminal = nullptr;
   KeySource* keys = nullptr;
+  // Plain lines on the terminal before the full screen takes it (the start-up
+  // program's profile dialogue; lineconsole.h). None set: standard input and
+  // output.
+  LineConsole* line_console = nullptr;
   Clock* clock = nullptr;
   PrinterPort* printer = nullptr;
   ProgramSwitch* programs = nullptr;

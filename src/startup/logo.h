@@ -1,0 +1,34 @@
+// The start-up logo: the product's name, version and date in a double-line
+// box, notice lines, and a smaller box that tells how to start working.
+//
+// The logo is 25 lines. On a screen of 80 columns or more each line is 56
+// characters wide and stands at column 10; on a narrower screen a
+// 40-character version stands at column |screen_width - 40| / 2, or 1 when
+// that is 0. Lines 4-9 are the main box (product name, an empty line,
+// version, date), lines 11-14 the notice lines, lines 17-21 the smaller box;
+// the other lines are blank. The boxes are drawn with the double-line
+// characters of code page 437.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "shared/state.h"
+
+namespace mox {
+
+inline constexpr int logo_lines_count = 25;
+
+// The 25 lines of the logo for a screen `screen_width` columns wide (the
+// 56-character version from 80 columns up, the 40-character one below).
+std::array<std::string, logo_lines_count> logo_lines(int screen_width);
+
+// The screen column where the logo's lines start.
+int logo_column(int screen_width);
+
+// Shows the logo: the whole screen cleared in the display colour, the
+// cursor hidden, the 25 lines printed in the display colour from line 1,
+// and the screen shown on the terminal. It does not wait.
+void show_logo(State& st);
+
+}  // namespace mox

@@ -1,0 +1,113 @@
+// The logo's lines in both widths, and the logo on the virtual screen.
+#include "startup/logo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup_fixture.h"
+
+namespace mox::test {
+namespace {
+
+// Code page 437 double-line box characters.
+const char kTL = static_cast<char>(201), kTR = static_cast<char>(187), kBL = static_cast<char>(200),
+           kBR = static_cast<char>(188), kH = static_cast<char>(205), kV = static_cast<char>(186);
+
+std::string edge(char left, size_t inside, char right) {
+  return std::string(1, left) + std::string(inside, kH) + right;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+TEST(Logo, LinesInBothWidths) {
+  struct Case {
+    int screen_width;
+    size_t width;
+    size_t main_inside;
+  };
+  for (const Case& c : {Case{80, 56, 53}, Case{40, 40, 38}, Case{132, 56, 53}, Case{60, 40, 38}}) {
+    SCOPED_TRACE(c.screen_width);
+    const auto lines = logo_lines(c.screen_width);
+    for (const std::string& l : lines) EXPECT_EQ(l.size(), c.width);
+    for (int n : {1, 2, 3, 10, 15, 16, 22, 23, 24, 25})
+      EXPECT_EQ(lines[n - 1], std::string(c.width, ' ')) << "line " << n;
+
+    EXPECT_EQ(trimmed(lines[3]), edge(kTL, c.main_inside, kTR));
+    EXPECT_EQ(trimmed(lines[8]), edge(kBL, c.main_inside, kBR));
+    const char* inside[] = {"MOX-TAB  (tm)", "", "Version 3.0", "October 1, 1985"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string box = trimmed(lines[4 + i]);
+      ASSERT_EQ(box.size(), c.main_inside + 2) << "line " << 5 + i;
+      EXPECT_EQ(box.front(), kV);
+      EXPECT_EQ(box.back(), kV);
+      EXPECT_EQ(trimmed(box.substr(1, c.main_inside)), inside[i]);
+      // Centred: the blanks on either side differ by at most one.
+      const std::string in = box.substr(1, c.main_inside);
+      if (*inside[i] != '\0') {
+        const size_t left = in.find_first_not_of(' ');
+        const size_t right = in.size() - 1 - in.find_last_not_of(' ');
+        EXPECT_LE(left > right ? left - right : right - left, 1u);
+      }
+    }
+    for (int n = 11; n <= 14; ++n) EXPECT_NE(trimmed(lines[n - 1]), "") << "notice " << n;
+
+    // The second box is smaller than the first, with text on its three
+    // inside lines.
+    const std::string top = trimmed(lines[16]);
+    const size_t small = top.size() - 2;
+    EXPECT_LT(small, c.main_inside);
+    EXPECT_EQ(top, edge(kTL, small, kTR));
+    EXPECT_EQ(trimmed(lines[20]), edge(kBL, small, kBR));
+    for (int n = 18; n <= 20; ++n) {
+      const std::string box = trimmed(lines[n - 1]);
+      ASSERT_EQ(box.size(), small + 2) << "line " << n;
+      EXPECT_EQ(box.front(), kV);
+      EXPECT_EQ(box.back(), kV);
+      EXPECT_NE(trimmed(box.substr(1, small)), "");
+    }
+  }
+}
+
+TEST(Logo, Column) {
+  const std::pair<int, int> table[] = {{80, 10}, {132, 10}, {40, 1}, {41, 1}, {60, 10}, {79, 19}};
+  for (const auto& [width, col] : table) EXPECT_EQ(logo_column(width), col) << width;
+}
+
+using LogoScreen = StartupTest;
+
+TEST_F(LogoScreen, ShownInTheDisplayColourWithTheCursorHidden) {
+  struct Case {
+    int video_columns;
+    int16_t screen_width;
+    int col;
+  };
+  for (const Case& c : {Case{80, 80, 10}, Case{40, 40, 1}, Case{80, 60, 10}}) {
+    SCOPED_TRACE(c.screen_width);
+    platform.video.set_mode(c.video_columns);
+    platform.video.write_string_direct("left over", 12, 1, 0x70);
+    st.screen_width = c.screen_width;
+    st.display_color = 0x1E;
+    const int presents = terminal.presents;
+    show_logo(st);
+    const auto lines = logo_lines(c.screen_width);
+    for (int n = 1; n <= 25; ++n) {
+      const std::string shown(platform.video.line_bytes(n));
+      EXPECT_EQ(shown.substr(static_cast<size_t>(c.col - 1), lines[n - 1].size()), lines[n - 1])
+          << "line " << n;
+      EXPECT_EQ(trimmed(shown), trimmed(lines[n - 1])) << "line " << n;
+      for (int col = 1; col <= c.video_columns; ++col)
+        ASSERT_EQ(platform.video.at(n, col).attr, 0x1E) << "line " << n << " col " << col;
+    }
+    EXPECT_FALSE(platform.video.cursor_visible());
+    EXPECT_GT(terminal.presents, presents);
+    EXPECT_EQ(terminal.shown.at(5, c.col).ch, static_cast<uint8_t>(kV));
+  }
+}
+
+}  // namespace
+}  // namespace mox::test
