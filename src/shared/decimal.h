@@ -48,7 +48,7 @@ class Decimal {
   // that does not fit and yields 0 when no digits were read. `used`, when
   // given, receives the number of characters consumed (0 when no digits were
   // read). Leading blanks are skipped, so the output of to_text reads back;
-  // for the same reason "D" (or "d", "e") also introduces an exponent. An
+  // for the same reason the exponent letter may be "E", "e", "D" or "d". An
   // exponent letter without digits after it is not consumed ("1E" reads as
   // 1, one character). Digits beyond the 14th round the value (half away from
   // zero). Overflow raises 6; a value below 1E-64 reads as 0.
@@ -123,13 +123,16 @@ inline std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
 
 // Functions of the formula language and of the system's routines.
 Decimal dec_abs(const Decimal& x);
-Decimal dec_sgn(const Decimal& x);                    // -1, 0 or 1
-Decimal dec_fix(const Decimal& x);                    // truncation towards zero
-Decimal dec_int(const Decimal& x);                    // floor
-Decimal dec_ln(const Decimal& x);                     // x <= 0 raises 5
-Decimal dec_exp(const Decimal& x);                    // overflow raises 6
-Decimal dec_sqrt(const Decimal& x);                   // x < 0 raises 5
-Decimal dec_pow(const Decimal& x, const Decimal& y);  // any real y; integer powers of ten exact
+Decimal dec_sgn(const Decimal& x);   // -1, 0 or 1
+Decimal dec_fix(const Decimal& x);   // truncation towards zero
+Decimal dec_int(const Decimal& x);   // floor
+Decimal dec_ln(const Decimal& x);    // x <= 0 raises 5
+Decimal dec_exp(const Decimal& x);   // overflow raises 6
+Decimal dec_sqrt(const Decimal& x);  // x < 0 raises 5
+// x^y for any real y: integer powers of ten and integer powers whose exact
+// value fits 14 digits are exact; 0^y with y < 0 raises 11, a negative x with
+// a y that is not whole raises 5, 0^0 is 1.
+Decimal dec_pow(const Decimal& x, const Decimal& y);
 Decimal dec_sin(const Decimal& x);
 Decimal dec_cos(const Decimal& x);
 Decimal dec_tan(const Decimal& x);
