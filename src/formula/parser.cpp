@@ -192,6 +192,7 @@ class Translator {
   // Translates `w` in place into the complete postfix string (group items
   // expanded) and returns the formula code.
   std::string translate(std::string& w) {
+    refuse_codes(w);
     scan(w, false);
     std::string flat = single_item(w) ? w : postfix(w);
     std::string post;
@@ -205,6 +206,22 @@ class Translator {
     code += post;
     if (code.size() > max_code_length) fail();
     return code;
+  }
+
+  // Control characters and bytes above 127 outside the items: the scan
+  // takes operator codes in that range as the product of its own rewrites
+  // (a function code after its group, the parts of a conditional), so a
+  // text that already holds them is refused.
+  static void refuse_codes(const std::string& w) {
+    for (size_t j = 0; j < w.size();) {
+      const uint8_t c = at(w, j);
+      if (c == kMark) {
+        j += 4;
+        continue;
+      }
+      if (c < ' ' || c > 127) fail();
+      ++j;
+    }
   }
 
   int constants() const { return nconst_; }

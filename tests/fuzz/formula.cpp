@@ -1,0 +1,128 @@
+// Random bytes as formulas. Each input is used three ways on a small
+// worksheet that holds numbers, a text, an error value and formulas:
+//   1. as typed text: encoded, translated and evaluated (FORMULA);
+//   2. as raw formula code handed straight to the evaluator;
+//   3. as the text of a formula cell, recalculated in a whole pass.
+// Nothing may crash, hang or read out of bounds; every outcome is a value,
+// a formula error with a message or a value error, and the code of a
+// translation that succeeds never holds a broken conditional.
+#include "formula/formula.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/pc/virtual.h"
+#include "formula/recalc.h"
+#include "shared/state.h"
+#include "store/cellstore.h"
+#include "store/encode.h"
+
+namespace {
+
+using namespace mox;
+
+struct World {
+  World() {
+    platform.terminal = &terminal;
+    platform.keys = &keys;
+    platform.clock = &clock;
+    platform.video.set_mode(80, 25);
+    platform.memory_paragraphs = 4000;
+    st.pc = &platform;
+    st.max_cols = 8;
+    st.max_rows = 8;
+    st.keep_values = 1;
+    st.glob_decimals = 2;
+    st.iterations = 2;
+    st.calc_by_rows = 1;
+    st.screen_width = 80;
+    st.status_line = 22;
+    st.entry_line = 24;
+    pool_bounds(st);
+    ZAP(st);
+    put(1, 1, 2, "1", Decimal::from_int(1));
+    put(1, 2, 2, "4", Decimal::from_int(4));
+    put(1, 3, 2, "9", Decimal::from_int(9));
+    put(2, 1, 3, "text", Decimal());
+    put(2, 2, 1, "1/0", Decimal::error_marker());
+    put(2, 3, 2, "-3", Decimal::from_int(-3));
+  }
+
+  void put(int16_t col, int16_t row, int16_t type, const std::string& text, Decimal value) {
+    st.cell_type = type;
+    st.work_text = text;
+    ENCODE(st);
+    st.cell_text = st.work_text;
+    st.cell_value = value;
+    st.cell_code.clear();
+    st.cell_xref.clear();
+    st.cell_fmt_word1 = 0;
+    st.cell_fmt_word2 = 0;
+    UPDATE(st, col, row);
+  }
+
+  pc::VirtualTerminal terminal;
+  pc::ScriptedKeys keys;
+  pc::FixedClock clock;
+  pc::Platform platform;
+  State st;
+};
+
+void check_flags(const State& st) {
+  if (st.formula_error != 0 && st.formula_error != 1) std::abort();
+  if (st.value_error != 0 && st.value_error != 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World w;
+  State& st = w.st;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+
+  // 1. Typed text, as long as the line editor allows, then encoded.
+  st.work_text = input.substr(0, 240);
+  ENCODE(st);
+  const std::string text = st.work_text;
+  std::string code;
+  Decimal result;
+  st.msg_no = 0;
+  st.cell_decimals = -1;
+  FORMULA(st, text, code, result);
+  check_flags(st);
+  if (st.formula_error == 1 && st.msg_no == 0) std::abort();
+  if (!code.empty()) {
+    if (code.size() > max_code_length) std::abort();
+    // The code again, as recalculation hands it over.
+    std::string again = code;
+    PARSER(st, text, again);
+    if (again != code) std::abort();
+    st.msg_no = 0;
+    EVALUATE(st, result);
+    check_flags(st);
+    if (st.formula_error == 1 && st.msg_no == formula_msg::broken_conditional) std::abort();
+  }
+
+  // 2. Raw code.
+  st.formula_work = input;
+  st.cell_decimals = 15;
+  EVALUATE(st, result);
+  check_flags(st);
+
+  // 3. A formula cell of the worksheet, recalculated.
+  if (size > 0 && data[0] % 8 == 0) {
+    st.cell_type = 1;
+    st.cell_text = text;
+    st.cell_code.clear();
+    st.cell_value = Decimal::error_marker();
+    st.cell_xref.clear();
+    st.cell_fmt_word1 = 0;
+    st.cell_fmt_word2 = 0;
+    st.marker_code.clear();
+    UPDATE(st, 3, 3);
+    RECALC(st);
+    check_flags(st);
+  }
+  return 0;
+}
