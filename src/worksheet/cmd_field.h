@@ -1,0 +1,38 @@
+// Small pieces the Format, Insert and Xternal dialogs share: a field of the
+// entry line opened for the line editor, blank trimming, the numeric value
+// of an answer, and a message that waits for Enter.
+//
+// None of these installs the error trap; they run inside the command that
+// calls them, whose trap covers them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shared/state.h"
+
+namespace mox {
+
+// The text without blanks at either end.
+std::string trim_blanks(std::string_view s);
+
+// Prints `text`, cut or blank-padded to `width` (at least 1), on the entry
+// line from column `col` and makes it the line editor's field: `input_buf`
+// holds it, `edit_col`, `out_line` and `out_col` point at its first
+// character and `edit_pos` is 1. The caller sets the editor's switches and
+// calls EDITLINE, EDITFLD or KEYBOARD.
+void open_field(State& st, int16_t col, std::string_view text, int width);
+
+// The numeric value of an answer as the system reads typed numbers: blanks
+// at the start are skipped, then an optional sign, digits and an optional
+// fraction; the value is rounded to a whole number (halves away from zero)
+// and limited to the 16-bit range. An answer that does not begin with a
+// number gives 0.
+int16_t answer_number(std::string_view s);
+
+// Shows message `msg` and reads keys until Enter; every other key shows
+// the message again.
+void wait_for_enter(State& st, int16_t msg);
+
+}  // namespace mox

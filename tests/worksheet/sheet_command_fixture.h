@@ -1,0 +1,105 @@
+// A worksheet at its prompt on the virtual platform, for the tests of the
+// Format, Insert and Xternal commands.
+//
+// `SheetCommandTest` prepares the worksheet program's state (empty sheet,
+// 64 x 256, automatic recalculation), lets a test put cells in directly and
+// runs one command on the keys the test typed. The command is called
+// directly, as the command menu calls it; `run` tells whether it returned
+// before the script ran out of keys (a command still asking has not).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/pc/virtual.h"
+#include "harness/test_system.h"
+#include "shared/state.h"
+#include "store/cellstore.h"
+#include "store/encode.h"
+
+namespace mox::test {
+
+class SheetCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { t.prepare_worksheet(); }
+
+  // Runs `command` on the typed keys; true when it returned by itself.
+  bool run(void (*command)(State&)) {
+    try {
+      command(t.st);
+      return true;
+    } catch (const pc::ScriptEnd&) {
+      // The line editor was left in the middle of a field: its switches
+      // are cleared as an ended edit clears them, for the next run.
+      State& st = t.st;
+      st.digits_only = st.key_upper = st.space_clears = st.comma_ends = 0;
+      st.lead_char_ends = st.control_chars = st.double_escape = 0;
+      return false;
+    }
+  }
+
+  // Stores an entry as cell entry would leave it before recalculation:
+  // type 1 formula, 2 number, 3 text; formulas and numbers are encoded.
+  void put(int16_t col, int16_t row, int16_t type, const std::string& entry) {
+    State& st = t.st;
+    st.cell_type = type;
+    st.cell_value = Decimal();
+    if (type == 3) {
+      st.cell_text = entry;
+    } else {
+      st.work_text = entry;
+      ENCODE(st);
+      st.cell_text = st.work_text;
+      if (type == 2) st.cell_value = Decimal::parse(entry);
+    }
+    st.cell_code.clear();
+    st.cell_xref.clear();
+    st.cell_justify = st.cell_commas = st.cell_bargraph = st.cell_dollar = 0;
+    st.cell_parens = st.cell_percent = st.cell_hide = st.cell_protected = 0;
+    st.cell_zero_blank = 0;
+    st.cell_decimals = -1;
+    pack_format_words(st);
+    UPDATE(st, col, row);
+  }
+
+  // The entry of (col, row) as the user wrote it ("" for an empty cell).
+  std::string entry_of(int16_t col, int16_t row) {
+    State& st = t.st;
+    RETRIEVE(st, col, row);
+    if (st.cell_type == 3) return st.cell_text;
+    st.work_text = st.cell_text;
+    DECODE(st);
+    return st.work_text;
+  }
+
+  // The packed format words of (col, row).
+  int16_t word1(int16_t col, int16_t row) {
+    RETRIEVE(t.st, col, row);
+    pack_format_words(t.st);
+    return t.st.cell_fmt_word1;
+  }
+  int16_t word2(int16_t col, int16_t row) {
+    RETRIEVE(t.st, col, row);
+    pack_format_words(t.st);
+    return t.st.cell_fmt_word2;
+  }
+
+  // The entry line from column 7, trailing blanks removed.
+  std::string path() const {
+    std::string l = t.entry().substr(6);
+    l.erase(l.find_last_not_of(' ') + 1);
+    return l;
+  }
+
+  // True when message `n` (its first line) stands on the message lines.
+  bool message_shown(int n) const {
+    const std::string m = TestSystem::message(n);
+    return !m.empty() && (t.message_line(1).find(m) != std::string::npos ||
+                          t.message_line(2).find(m) != std::string::npos);
+  }
+
+  TestSystem t;
+};
+
+}  // namespace mox::test
