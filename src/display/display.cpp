@@ -399,8 +399,13 @@ void displine_body(State& st, int16_t r) {
         print_blanks(st, line, x, gap, st.display_color);
         x += gap;
         draw_fetched(st, col, r, false, line, x);
-        gap = -st.overflow_used;
-        x += wc + st.overflow_used;
+        // The screen column reached is the end of what was printed; the
+        // gap runs to the next column's start (negative while a spill-over
+        // covers it). A cell drawn narrower than its column leaves the
+        // rest of the column to the gap, so it is blanked too.
+        const int printed_end = x + st.draw_width + st.overflow_used;
+        gap = x + wc - printed_end;
+        x = printed_end;
         return;
       }
     }

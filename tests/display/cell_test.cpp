@@ -479,5 +479,24 @@ TEST_F(CellTest, TitleColumnsDrawnBeforeTheScrollingOnes) {
   EXPECT_EQ(text(kLine1, 1, 22), "1  t        e         ");
 }
 
+TEST_F(CellTest, CellsAreDrawnAtMostTheScreenWidthLessSix) {
+  // On 40 columns a width-36 column is drawn 34 wide, from column 4 to 37;
+  // nothing runs on into the next line.
+  platform.video.set_mode(40, 25);
+  st.screen_width = 40;
+  st.col_width[1] = 36;
+  fill_screen('#', 0x07);
+  BORDER(st);
+  number_cell(1, 1, "12.5");
+  text_cell(1, 2, std::string(50, 'x'));
+  st.cursor_row = 5;
+  DISPLINE(st, 1);
+  DISPLINE(st, 2);
+  EXPECT_EQ(st.draw_width, 34);
+  EXPECT_EQ(text(2, 1, 40), "1  " + blanks(29) + "12.50" + blanks(3));
+  EXPECT_EQ(text(3, 1, 40), "2  " + std::string(34, 'x') + blanks(3));
+  EXPECT_EQ(text(4, 1, 3), "###");
+}
+
 }  // namespace
 }  // namespace mox::testing_display
