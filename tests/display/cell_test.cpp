@@ -79,6 +79,22 @@ TEST_F(CellTest, SpillOverRuns) {
          t.text_cell(2, 1, "LMNOPQRSTUVW");
        },
        kA, "ABCDEFGHILMNOPQRST" + blanks(9)},
+      {"an empty width-0 column is passed over",
+       [](CellTest& t) {
+         t.st.col_width[2] = 0;
+         BORDER(t.st);
+         t.text_cell(1, 1, "ABCDEFGHIJK");
+       },
+       kA, "ABCDEFGHIJK" + blanks(7)},
+      {"a width-0 column holding a cell stops the spill, unseen",
+       [](CellTest& t) {
+         t.st.col_width[2] = 0;
+         BORDER(t.st);
+         t.text_cell(1, 1, "ABCDEFGHIJK");
+         t.text_cell(2, 1, "hidden");
+         t.text_cell(3, 1, "c");
+       },
+       kA, "ABCDEFGHIc" + blanks(8)},
       {"a keyword text shows the clock's year",
        [](CellTest& t) { t.text_cell(1, 1, "KEYWORD(YEAR)"); }, kA, "1985" + blanks(5)},
       {"a formula referring to a text cell shows and spills that text",
