@@ -56,6 +56,26 @@ const Decimal& rate_tolerance() {
   return d;
 }
 
+// The value of a constant's 8-byte image. Formulas of a worksheet tend to
+// share their constants, so decoded images are kept in a small table.
+Decimal constant_value(const char* image) {
+  struct Entry {
+    uint64_t image = 0;
+    bool used = false;
+    Decimal value;
+  };
+  static Entry table[64];
+  uint64_t key;
+  std::memcpy(&key, image, 8);
+  Entry& e = table[(key * 0x9E3779B97F4A7C15ULL) >> 58];
+  if (!e.used || e.image != key) {
+    e.value = Decimal::from_image(reinterpret_cast<const uint8_t*>(image));
+    e.image = key;
+    e.used = true;
+  }
+  return e.value;
+}
+
 // The scratch buffer of the reduction.
 std::string& work_buffer() {
   static std::string buf;
@@ -565,8 +585,7 @@ void EVALUATE(State& st, Decimal& result) {
     if (code.size() > 4 && static_cast<uint8_t>(code[0]) != kMark) {
       const size_t n = static_cast<uint8_t>(code[0]);
       if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > code.size()) formula_fault();
-      for (size_t k = 0; k < n; ++k)
-        st.num_slots[k + 1] = Decimal::from_image(std::string_view(code).substr(1 + 8 * k, 8));
+      for (size_t k = 0; k < n; ++k) st.num_slots[k + 1] = constant_value(code.data() + 1 + 8 * k);
       start = 1 + 8 * n;
       next_slot = static_cast<int>(n) + 1;
     }
