@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include "shared/trap.h"
 
@@ -606,6 +607,10 @@ double Decimal::to_double() const {
   if (coef() == 0) return 0.0;
   const double v = static_cast<double>(coef()) * std::pow(10.0, exp());
   return neg() ? -v : v;
+}
+
+std::ostream& operator<<(std::ostream& os, const Decimal& d) {
+  return os << d.to_text();
 }
 
 Decimal Decimal::error_marker() {

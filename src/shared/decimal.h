@@ -21,6 +21,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,9 @@ inline bool operator==(const Decimal& a, const Decimal& b) {
 inline std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   return a.order_key() <=> b.order_key();
 }
+
+// Writes to_text(), so test failures and diagnostics show the number.
+std::ostream& operator<<(std::ostream& os, const Decimal& d);
 
 // Functions of the formula language and of the system's routines.
 Decimal dec_abs(const Decimal& x);
