@@ -22,7 +22,10 @@ std::string blanks(int n) {
 
 class CellTest : public DisplayTest {
  protected:
-  void SetUp() override { reset(); }
+  void SetUp() override {
+    DisplayTest::SetUp();
+    reset();
+  }
 };
 
 TEST_F(CellTest, SpillOverRuns) {

@@ -1,13 +1,15 @@
-// A worksheet on the virtual platform for the display's tests: an 80 x 25
+// A worksheet on the virtual platform for the display's tests, built on the
+// console fixture (its distinct area colours and screen readers): an 80 x 25
 // screen in layout DME (border on line 1, rows on lines 2 to 22), a 64 x 256
-// sheet in the full form, every colour distinct, and helpers that store text,
-// number and formula cells through the cell store and read the screen back.
+// sheet in the full form, and helpers that store text, number and formula
+// cells through the cell store.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "console/console_fixture.h"
 #include "console/pc/virtual.h"
 #include "display/display.h"
 #include "display/scrlines.h"
@@ -17,12 +19,12 @@
 
 namespace mox::testing_display {
 
-inline constexpr int16_t kDisplay = 0x17;
-inline constexpr int16_t kMessage = 0x2E;
-inline constexpr int16_t kEntry = 0x4F;
-inline constexpr int16_t kBorder = 0x30;
-inline constexpr int16_t kCursor = 0x5A;
-inline constexpr int16_t kProtect = 0x61;
+using test::kBorder;
+using test::kCursor;
+using test::kDisplay;
+using test::kEntry;
+using test::kMessage;
+using test::kProtect;
 inline constexpr int16_t kGraph1 = 0x1C;
 inline constexpr int16_t kGraph2 = 0x1D;
 inline constexpr int16_t kGraph3 = 0x1E;
@@ -52,33 +54,27 @@ class LateKey : public pc::KeySource {
   pc::BiosKey key{};
 };
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public test::ConsoleTest {
  public:  // the case tables reach the fixture through lambdas
+  using ConsoleTest::attr;
+  using ConsoleTest::attrs_are;
+  using ConsoleTest::clock;
+  using ConsoleTest::keys;
+  using ConsoleTest::line_text;
+  using ConsoleTest::platform;
+  using ConsoleTest::st;
+  using ConsoleTest::text;
+
   DisplayTest() {
-    platform.terminal = &terminal;
-    platform.keys = &keys;
-    platform.clock = &clock;
     platform.video.set_mode(80, 25);
-    st.pc = &platform;
-    st.files.set_platform(&platform);
-    set_constants(st);
-    set_defaults(st);
     st.max_cols = 64;
     st.max_rows = 256;
     st.keep_values = 1;
     st.glob_decimals = 2;
     st.glob_commas = 1;
-    st.screen_width = 80;
     st.screen_lines = 25;
     st.layout = "DME";
-    st.display_method = 1;
     st.border_on = 1;
-    st.display_color = kDisplay;
-    st.message_color = kMessage;
-    st.entry_color = kEntry;
-    st.border_color = kBorder;
-    st.cursor_color = kCursor;
-    st.protect_color = kProtect;
     st.graph1_color = kGraph1;
     st.graph2_color = kGraph2;
     st.graph3_color = kGraph3;
@@ -143,17 +139,6 @@ class DisplayTest : public ::testing::Test {
   // A cell with a format but no content.
   void empty_cell(int16_t col, int16_t row, const Fmt& f) { store(col, row, 0, "", Decimal(), f); }
 
-  std::string text(int line, int col, int len) const {
-    return std::string(platform.video.line_bytes(line).substr(static_cast<size_t>(col - 1),
-                                                              static_cast<size_t>(len)));
-  }
-  std::string line_text(int line) const { return std::string(platform.video.line_bytes(line)); }
-  int attr(int line, int col) const { return platform.video.at(line, col).attr; }
-  bool attrs_are(int line, int from, int to, int a) const {
-    for (int c = from; c <= to; ++c)
-      if (attr(line, c) != a) return false;
-    return true;
-  }
   // Fills the whole screen with a character in an attribute, so that what a
   // routine did not draw is told apart.
   void fill_screen(char ch, uint8_t a) {
@@ -161,12 +146,6 @@ class DisplayTest : public ::testing::Test {
       for (int c = 1; c <= platform.video.columns(); ++c)
         platform.video.put(l, c, pc::VideoCell{static_cast<uint8_t>(ch), a});
   }
-
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  pc::Platform platform;
-  State st;
 };
 
 }  // namespace mox::testing_display

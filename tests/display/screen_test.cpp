@@ -13,6 +13,7 @@ namespace {
 class ScreenTest : public DisplayTest {
  protected:
   void SetUp() override {
+    DisplayTest::SetUp();
     reset();
     st.border_drawn = 0;
     st.redraw_pending = 1;
