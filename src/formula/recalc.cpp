@@ -24,6 +24,12 @@ std::string& code_scratch() {
   return s;
 }
 
+// The code an error cell held, kept while it is recalculated.
+std::string& marker_scratch() {
+  static std::string s;
+  return s;
+}
+
 // The most code and text the store keeps together with a cell.
 constexpr size_t kCodeRoom = 180;
 
@@ -107,7 +113,9 @@ void whole_pass(State& st) {
   for (int left = passes; left >= 1; --left) {
     show_status(st, left);
     const int cols = std::min<int>({st.last_col, st.max_cols, st.index_cols});
-    const int rows = std::min<int>({st.last_row, st.max_rows, st.index_rows});
+    int rows = std::min<int>({st.last_row, st.max_rows, st.index_rows});
+    if (st.index_cols > 0)
+      rows = std::min<int>(rows, static_cast<int>(st.cell_index.size() / st.index_cols));
     const int outer = st.calc_by_rows == 1 ? rows : cols;
     const int inner = st.calc_by_rows == 1 ? cols : rows;
     int until_poll = 0;
@@ -144,7 +152,9 @@ void whole_pass(State& st) {
 void RECALC(State& st, int16_t col, int16_t row) {
   const Decimal old = st.cell_value;
   const int16_t type = st.cell_type;
-  if (old.is_error_marker()) st.cell_code.clear();
+  std::string& old_marker_code = marker_scratch();
+  old_marker_code.clear();
+  if (old.is_error_marker()) old_marker_code.swap(st.cell_code);
   const bool had_no_code = st.cell_code.empty();
   Translation* memo = nullptr;
   bool remembered = false;
@@ -171,6 +181,8 @@ void RECALC(State& st, int16_t col, int16_t row) {
   // store (or, for a number cell in the compact form, nothing at all).
   const bool keeps_code = st.keep_values == 1 && !new_code.empty() &&
                           new_code.size() + st.cell_text.size() <= kCodeRoom;
+  // A cell that stays an error with the same code to show is left as it is.
+  if (value.is_error_marker() && old.is_error_marker() && st.marker_code == old_marker_code) return;
   if (keeps_code || value.is_error_marker() || old.is_error_marker()) {
     // Read again (evaluation has overwritten the type and value) and
     // stored whole, so the new code is kept for the next pass.

@@ -163,6 +163,22 @@ TEST_F(RecalcTest, ErrorsPropagateAndAreTranslatedAgain) {
   EXPECT_TRUE(value_at(1, 2).is_error_marker());
 }
 
+TEST_F(RecalcTest, AnErrorThatStaysIsNotStoredAgain) {
+  for (int16_t keep : {1, 0}) {
+    st.keep_values = keep;
+    put_text(1, 1, "words");
+    put_formula(2, 1, "A1");
+    put_formula(3, 1, "1/0");
+    RECALC(st);
+    st.sheet_changed = 0;
+    RECALC(st);
+    EXPECT_EQ(st.sheet_changed, 0) << keep;
+    RETRIEVE(st, 2, 1);
+    EXPECT_TRUE(st.cell_value.is_error_marker());
+    EXPECT_EQ(st.cell_code, ref(1, 1)) << keep;  // the display shows the text of A1
+  }
+}
+
 TEST_F(RecalcTest, AFormulaThatNoLongerTranslatesIsAnError) {
   put(1, 1, 1, enc("1+"), num("5"), "");
   RECALC(st);
