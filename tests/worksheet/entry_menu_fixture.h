@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "harness/test_system.h"
 #include "store/cellstore.h"
@@ -23,9 +25,59 @@ struct CellView {
   bool is_protected = false;
 };
 
+// Stands between the platform and the harness's terminal and keeps the
+// entry line of every screen shown, so that a test sees words that stood
+// there only until the next prompt erased them.
+class EntryLineRecorder : public pc::Terminal {
+ public:
+  explicit EntryLineRecorder(TestSystem& t) : t_(t) {}
+  void present(const pc::VideoMemory& video) override {
+    t_.terminal.present(video);
+    entry_lines.emplace_back(video.line_bytes(t_.st.entry_line));
+  }
+  void bell() override { t_.terminal.bell(); }
+  bool has_colour() const override { return t_.terminal.has_colour(); }
+  int columns() const override { return t_.terminal.columns(); }
+  int lines() const override { return t_.terminal.lines(); }
+  void suspend() override { t_.terminal.suspend(); }
+  void resume() override { t_.terminal.resume(); }
+
+  std::vector<std::string> entry_lines;
+
+ private:
+  TestSystem& t_;
+};
+
+// The harness's clock, except that every reading is 50 ms later than the
+// one before: the platform then shows the screen at every poll of the
+// keyboard, and the recorder sees what stood on it between two keys.
+class TickingClock : public pc::Clock {
+ public:
+  explicit TickingClock(TestSystem& t) : t_(t) {}
+  pc::DateTime now() override { return t_.clock.now(); }
+  int64_t monotonic_ms() override { return t_.clock.ms += 50; }
+  void sleep_ms(int ms) override { t_.clock.sleep_ms(ms); }
+
+ private:
+  TestSystem& t_;
+};
+
 class SheetTest : public ::testing::Test {
  protected:
-  void SetUp() override { t.prepare_worksheet(); }
+  void SetUp() override {
+    t.prepare_worksheet();
+    t.platform.terminal = &recorder;
+    t.platform.clock = &ticking;
+  }
+
+  // True when the entry line showed `text` from column 7 at some moment of
+  // the last run.
+  bool entry_line_showed(std::string_view text) const {
+    for (const std::string& l : recorder.entry_lines)
+      if (l.size() >= 6 + text.size() && std::string_view(l).substr(6, text.size()) == text)
+        return true;
+    return false;
+  }
 
   // Types `keys` at the worksheet prompt and runs the worksheet program
   // until it waits for a key the script does not have.
@@ -42,6 +94,7 @@ class SheetTest : public ::testing::Test {
     st.control_chars = st.lead_char_ends = st.double_escape = 0;
     st.arrows_end_entry = st.auto_enter = st.insert_mode = 0;
     st.edit_pos = 1;
+    recorder.entry_lines.clear();
     t.run("MOXTAB2");
     ASSERT_TRUE(t.script_ended()) << t.screen();
   }
@@ -91,6 +144,8 @@ class SheetTest : public ::testing::Test {
   }
 
   TestSystem t;
+  EntryLineRecorder recorder{t};
+  TickingClock ticking{t};
 };
 
 }  // namespace mox::test::entry_menu
