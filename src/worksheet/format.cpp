@@ -48,45 +48,6 @@ enum Option : int16_t {
   opt_zero_blank = 12,
 };
 
-struct OptionKey {
-  int16_t key;
-  Option option;
-  const char* word;
-  // The answer keys the option accepts; ' ' stands for "not set" (typed
-  // as ",", Enter or a blank).
-  const char* answers;
-};
-
-constexpr OptionKey option_keys[] = {
-    {'J', opt_justify, "Justify", "LRC "},
-    {'D', opt_decimals, "Decimals", ""},
-    {'C', opt_commas, "Commas", "YN "},
-    {'B', opt_bargraph, "Bargraph", "N123 "},
-    {'$', opt_dollar, "$", "YN "},
-    {'(', opt_parens, "(", "YN "},
-    {'%', opt_percent, "%", "YN "},
-    {'H', opt_hide, "Hide", "PSBN"},
-    {'P', opt_protect, "Protect", "AFVTN "},
-    {'U', opt_unprotect, "Unprotect", "AFVTN "},
-    {'Z', opt_zero_blank, "Zero-blank", "YN "},
-};
-
-const OptionKey* find_option(int16_t key) {
-  for (const OptionKey& o : option_keys)
-    if (o.key == key) return &o;
-  return nullptr;
-}
-
-// The range the command works on: the typed text and its corners.
-struct Range {
-  std::string text;
-  bool all = false;
-  int16_t col1 = 1, row1 = 1, col2 = 1, row2 = 1;
-};
-
-// How the dialog ended a step.
-enum class Next { back, cancel, done };
-
 // The code of a yes/no answer: Y 2, N 1, not set 0.
 int16_t yes_no_code(char answer) {
   return answer == 'Y' ? 2 : answer == 'N' ? 1 : 0;
@@ -105,6 +66,52 @@ int16_t bargraph_code(char answer) {
 int16_t hide_code(char answer) {
   return answer == 'B' ? 3 : answer == 'S' ? 2 : answer == 'P' ? 1 : 0;
 }
+
+struct OptionKey {
+  int16_t key;
+  Option option;
+  const char* word;
+  // The answer keys the option accepts; ' ' stands for "not set" (typed
+  // as ",", Enter or a blank).
+  const char* answers;
+  // For the options that set one field from a key: the cell's field, the
+  // worksheet default set by "ALL" (none for Hide) and the answer's code.
+  int16_t State::*cell;
+  int16_t State::*global;
+  int16_t (*code)(char);
+};
+
+constexpr OptionKey option_keys[] = {
+    {'J', opt_justify, "Justify", "LRC ", &State::cell_justify, &State::glob_justify, justify_code},
+    {'D', opt_decimals, "Decimals", "", nullptr, nullptr, nullptr},
+    {'C', opt_commas, "Commas", "YN ", &State::cell_commas, &State::glob_commas, yes_no_code},
+    {'B', opt_bargraph, "Bargraph", "N123 ", &State::cell_bargraph, &State::glob_bargraph,
+     bargraph_code},
+    {'$', opt_dollar, "$", "YN ", &State::cell_dollar, &State::glob_dollar, yes_no_code},
+    {'(', opt_parens, "(", "YN ", &State::cell_parens, &State::glob_parens, yes_no_code},
+    {'%', opt_percent, "%", "YN ", &State::cell_percent, &State::glob_percent, yes_no_code},
+    {'H', opt_hide, "Hide", "PSBN", &State::cell_hide, nullptr, hide_code},
+    {'P', opt_protect, "Protect", "AFVTN ", nullptr, nullptr, nullptr},
+    {'U', opt_unprotect, "Unprotect", "AFVTN ", nullptr, nullptr, nullptr},
+    {'Z', opt_zero_blank, "Zero-blank", "YN ", &State::cell_zero_blank, &State::glob_zero_blank,
+     yes_no_code},
+};
+
+const OptionKey* find_option(int16_t key) {
+  for (const OptionKey& o : option_keys)
+    if (o.key == key) return &o;
+  return nullptr;
+}
+
+// The range the command works on: the typed text and its corners.
+struct Range {
+  std::string text;
+  bool all = false;
+  int16_t col1 = 1, row1 = 1, col2 = 1, row2 = 1;
+};
+
+// How the dialog ended a step.
+enum class Next { back, cancel, done };
 
 // Whether a Protect or Unprotect letter applies to a cell of `type`.
 bool protect_applies(char answer, int16_t type) {
@@ -213,82 +220,32 @@ Next ask_answer_key(State& st, const OptionKey& option, char& answer) {
 }
 
 // An answer given for "ALL": the worksheet-wide default.
-void set_global(State& st, Option option, char answer, int16_t places) {
-  switch (option) {
-    case opt_justify:
-      st.glob_justify = justify_code(answer);
-      break;
-    case opt_decimals:
-      st.glob_decimals = places == -1 ? 2 : places;
-      st.recalc_values = 1;
-      break;
-    case opt_commas:
-      st.glob_commas = yes_no_code(answer);
-      break;
-    case opt_dollar:
-      st.glob_dollar = yes_no_code(answer);
-      break;
-    case opt_parens:
-      st.glob_parens = yes_no_code(answer);
-      break;
-    case opt_percent:
-      st.glob_percent = yes_no_code(answer);
-      break;
-    case opt_zero_blank:
-      st.glob_zero_blank = yes_no_code(answer);
-      break;
-    case opt_bargraph:
-      st.glob_bargraph = bargraph_code(answer);
-      break;
-    default:
-      break;
+void set_global(State& st, const OptionKey& option, char answer, int16_t places) {
+  if (option.option == opt_decimals) {
+    st.glob_decimals = places == -1 ? 2 : places;
+    st.recalc_values = 1;
+  } else if (option.global != nullptr) {
+    st.*option.global = option.code(answer);
   }
 }
 
 // Sets the option's field of the current cell.
-void set_cell_field(State& st, Option option, char answer, int16_t places) {
-  switch (option) {
-    case opt_justify:
-      st.cell_justify = justify_code(answer);
-      break;
-    case opt_decimals:
-      st.cell_decimals = places;
-      st.recalc_values = 1;
-      break;
-    case opt_commas:
-      st.cell_commas = yes_no_code(answer);
-      break;
-    case opt_dollar:
-      st.cell_dollar = yes_no_code(answer);
-      break;
-    case opt_parens:
-      st.cell_parens = yes_no_code(answer);
-      break;
-    case opt_percent:
-      st.cell_percent = yes_no_code(answer);
-      break;
-    case opt_zero_blank:
-      st.cell_zero_blank = yes_no_code(answer);
-      break;
-    case opt_bargraph:
-      st.cell_bargraph = bargraph_code(answer);
-      break;
-    case opt_hide:
-      st.cell_hide = hide_code(answer);
-      break;
-    case opt_protect:
-      if (protect_applies(answer, st.cell_type)) st.cell_protected = 1;
-      break;
-    case opt_unprotect:
-      if (protect_applies(answer, st.cell_type)) st.cell_protected = 0;
-      break;
+void set_cell_field(State& st, const OptionKey& option, char answer, int16_t places) {
+  if (option.option == opt_decimals) {
+    st.cell_decimals = places;
+    st.recalc_values = 1;
+  } else if (option.option == opt_protect || option.option == opt_unprotect) {
+    if (protect_applies(answer, st.cell_type)) st.cell_protected = option.option == opt_protect;
+  } else if (option.cell != nullptr) {
+    st.*option.cell = option.code(answer);
   }
 }
 
 // Gives every cell of the range the answer, last column first and, within
 // a column, last row first. False when the cell store filled up or a store
 // failed (the store has reported it; the command ends).
-bool format_cells(State& st, const Range& range, Option option, char answer, int16_t places) {
+bool format_cells(State& st, const Range& range, const OptionKey& option, char answer,
+                  int16_t places) {
   for (int16_t c = range.col2; c >= range.col1; --c) {
     for (int16_t r = range.row2; r >= range.row1; --r) {
       RETRIEVE(st, c, r);
@@ -333,10 +290,10 @@ Next run_option(State& st, const Range& range, const OptionKey& option) {
   const bool cell_only =
       option.option == opt_hide || option.option == opt_protect || option.option == opt_unprotect;
   if (range.all && !cell_only) {
-    set_global(st, option.option, answer, places);
+    set_global(st, option, answer, places);
     draw_window(st);
   } else {
-    if (!format_cells(st, range, option.option, answer, places)) return Next::cancel;
+    if (!format_cells(st, range, option, answer, places)) return Next::cancel;
     if (option.option == opt_decimals && st.manual_recalc == 1) recalc_range(st, range);
   }
   if (option.option == opt_decimals && st.manual_recalc == 0) RECALC(st);

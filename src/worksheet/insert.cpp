@@ -7,8 +7,11 @@
 // the index never names one record twice, even if the cell store compacts
 // while a moved formula is stored. Formulas outside the moved area are
 // stored again only when a reference in them changed.
-#include "worksheet/insert.h"
-
+//
+// Ctrl-N at the worksheet prompt calls the command with `key_code` Ctrl-N
+// and `insert_at` the cursor row: the row is inserted without prompts, or,
+// with the last row already used, nothing changes and message 90 is left
+// for the prompt to show.
 #include <algorithm>
 #include <string>
 
@@ -38,6 +41,7 @@ constexpr int16_t msg_no_room = 90;
 constexpr int16_t key_col = 15;
 constexpr int16_t row_field_col = 19;
 constexpr int16_t column_field_col = 22;
+constexpr int16_t ctrl_n = 14;
 
 // The index entry of (col, row), or nullptr outside the index.
 int16_t* entry_at(State& st, int col, int row) {
@@ -234,12 +238,12 @@ void insert_command(State& st) {
 }  // namespace
 
 void cmd_insert(State& st) {
-  trapped(st, [&] { insert_command(st); });
-}
-
-void insert_row_at_cursor(State& st) {
   trapped(st, [&] {
-    st.insert_at = st.cursor_row;
+    if (st.key_code != ctrl_n) {
+      insert_command(st);
+      return;
+    }
+    st.insert_at = std::max<int16_t>(st.insert_at, 1);
     if (insert_row(st) == RowResult::no_room) st.msg_no = msg_no_room;
   });
 }

@@ -1,8 +1,6 @@
 // Insert: a row or a column opened inside the used worksheet, the cells
 // moved, the references that point past the insertion point shifted, the
 // widths moved, and the refusals when there is no room.
-#include "worksheet/insert.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +20,12 @@ constexpr int kCtrlC = 3;
 
 class InsertTest : public SheetCommandTest {
  protected:
+  // Ctrl-N at the worksheet prompt: the insertion at the cursor row.
+  void ctrl_n() {
+    t.st.key_code = 14;
+    t.st.insert_at = t.st.cursor_row;
+    cmd_insert(t.st);
+  }
   Decimal value_of(int16_t col, int16_t row) {
     RETRIEVE(t.st, col, row);
     return t.st.cell_value;
@@ -186,7 +190,7 @@ TEST_F(InsertTest, NoRoomShowsMessage90AndMovesNothing) {
 
   t.st.cursor_row = 1;
   t.st.msg_no = 0;
-  insert_row_at_cursor(t.st);
+  ctrl_n();
   EXPECT_EQ(t.st.msg_no, 90);
   EXPECT_EQ(entry_of(1, 1), "1");
   EXPECT_EQ(entry_of(1, 2), "");
@@ -203,7 +207,7 @@ TEST_F(InsertTest, CtrlNInsertsAtTheCursorRowWithoutPrompts) {
   put(1, 1, 1, "A2*3");
   put(1, 2, 2, "2");
   t.st.cursor_row = 2;
-  insert_row_at_cursor(t.st);
+  ctrl_n();
   EXPECT_EQ(entry_of(1, 2), "");
   EXPECT_EQ(entry_of(1, 3), "2");
   EXPECT_EQ(entry_of(1, 1), "A3*3");

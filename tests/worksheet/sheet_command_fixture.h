@@ -25,7 +25,9 @@ class SheetCommandTest : public ::testing::Test {
   void SetUp() override { t.prepare_worksheet(); }
 
   // Runs `command` on the typed keys; true when it returned by itself.
+  // No key is held when it starts, as after the menu letter.
   bool run(void (*command)(State&)) {
+    t.st.key_code = 0;
     try {
       command(t.st);
       return true;
