@@ -1,49 +1,48 @@
 #include "worksheet/view.h"
 
-#include "store/celcoord.h"
+#include "display/display.h"
 
 namespace mox {
 
 namespace {
 
-int16_t used_before_cells(const State& st) {
-  return st.top_row >= 950 ? 5 : 4;
+display::WorksheetCellDrawer worksheet_cell_drawer;
+
+void set_band(State& st) {
+  st.out_line = first_scroll_line(st);
+  st.scroll_bottom = static_cast<int16_t>(st.sheet_top_line + st.title_rows + st.window_rows);
 }
 
 }  // namespace
 
 void draw_window(State& st) {
-  int16_t used = used_before_cells(st);
-  if (st.title_col1 != 0)
-    for (int c = st.title_col1; c < st.title_col1 + st.title_cols && c <= 255; ++c)
-      used = static_cast<int16_t>(used + st.col_width[c]);
-  int16_t c = st.left_col < 1 ? 1 : st.left_col;
-  used = static_cast<int16_t>(used + st.col_width[c]);
-  while (c < st.max_cols && used + st.col_width[c + 1] <= st.screen_width + 1) {
-    ++c;
-    used = static_cast<int16_t>(used + st.col_width[c]);
-  }
-  st.right_col = c;
-  st.border_drawn = 1;
-  show_address(st, st.cursor_col, st.cursor_row);
-  st.redraw_pending = 0;
+  SCREEN(st);
 }
 
-void draw_row(State&, int16_t) {}
+void draw_row(State& st, int16_t row) {
+  DISPLINE(st, row);
+}
 
 void draw_cell(State& st, int16_t col, int16_t row, bool lit) {
-  if (!lit) return;
-  st.lit_col = col;
-  st.lit_row = row;
+  DISPCELL(st, col, row, lit ? 1 : 0);
 }
 
-void scroll_band_up(State&) {}
-void scroll_band_down(State&) {}
+void scroll_band_up(State& st) {
+  set_band(st);
+  DELLINE(st);
+}
+
+void scroll_band_down(State& st) {
+  set_band(st);
+  INSLINE(st);
+}
 
 int16_t first_scroll_line(const State& st) {
   return static_cast<int16_t>(st.sheet_top_line + st.title_rows + 1);
 }
 
-void install_cell_drawer(State&) {}
+void install_cell_drawer(State& st) {
+  st.cell_drawer = &worksheet_cell_drawer;
+}
 
 }  // namespace mox

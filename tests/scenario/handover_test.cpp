@@ -65,9 +65,10 @@ TEST(HandOver, UnknownCommandLettersReturnAtOnceThroughTheCommonReturn) {
     t.run(c.program);
     ASSERT_TRUE(t.script_ended()) << t.screen();
     EXPECT_EQ(t.started(), (Programs{c.program, "MOXTAB2"}));
-    const std::string m14 = TestSystem::message(14);
-    ASSERT_FALSE(m14.empty());
-    EXPECT_EQ(t.text(t.st.status_line, 6, static_cast<int>(m14.size())), m14) << t.screen();
+    // The return message gives way to the description of the cursor cell
+    // (empty A1) as soon as the worksheet is back at its prompt.
+    ASSERT_FALSE(TestSystem::message(14).empty());
+    EXPECT_EQ(t.text(t.st.status_line, 6, 75), std::string(75, ' ')) << t.screen();
     EXPECT_EQ(t.text(t.st.entry_line, 1, 6), "A1   >");
     EXPECT_EQ(t.text(t.st.entry_line, 7, 74), std::string(74, ' '));
     EXPECT_EQ(t.attr(t.st.entry_line, 9), t.st.entry_color);
@@ -94,8 +95,7 @@ TEST(HandOver, MenuLettersHandOverAndTheProgramReturns) {
     t.start();
     ASSERT_TRUE(t.script_ended()) << t.screen();
     EXPECT_EQ(t.started(), (Programs{"MOXTAB", "MOXTAB2", c.program, "MOXTAB2"}));
-    EXPECT_EQ(t.text(t.st.status_line, 6, static_cast<int>(TestSystem::message(14).size())),
-              TestSystem::message(14));
+    EXPECT_EQ(t.text(t.st.status_line, 6, 75), std::string(75, ' ')) << t.screen();
     EXPECT_EQ(t.text(t.st.entry_line, 6, 1), ">");
     EXPECT_EQ(t.cursor_line(), t.st.entry_line);
     EXPECT_EQ(t.cursor_col(), 7);

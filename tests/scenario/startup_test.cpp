@@ -33,9 +33,11 @@ TEST(StartUp, ReachesTheWorksheetPromptWithTheScreenInItsAreas) {
   // message lines and the entry line, each in its colour.
   EXPECT_EQ(t.attr(1, 1), 0x1F);
   EXPECT_EQ(t.attr(1, 80), 0x1F);
+  // The cell cursor on A1 (line 2, columns 4 to 14) has its own colour.
+  EXPECT_EQ(t.attr(2, 4), t.st.cursor_color);
   for (int line : {2, 12, 22}) {
     EXPECT_EQ(t.attr(line, 3), 0x1F) << "line " << line;
-    EXPECT_EQ(t.attr(line, 4), 0x3E) << "line " << line;
+    EXPECT_EQ(t.attr(line, 15), 0x3E) << "line " << line;
     EXPECT_EQ(t.attr(line, 80), 0x3E) << "line " << line;
   }
   EXPECT_EQ(t.attr(23, 40), 0x3E);
@@ -220,9 +222,12 @@ TEST(WorksheetPrompt, SlashQThenYEndsTheRun) {
 TEST(WorksheetPrompt, QuitAnsweredOtherwiseStaysAtThePrompt) {
   for (const char* answer : {"N", "\x1B", "\r"}) {
     SCOPED_TRACE(answer[0] == '\x1B' ? "Esc" : answer);
+    // Quit asks only about a changed worksheet.
     TestSystem t;
+    t.prepare_worksheet();
+    t.st.sheet_changed = 1;
     t.type("/Q").type(answer);
-    t.start();
+    t.run("MOXTAB2");
     EXPECT_TRUE(t.script_ended());
     EXPECT_EQ(t.text(25, 6, 1), ">");
     EXPECT_EQ(t.text(25, 7, 10), std::string(10, ' '));
