@@ -7,8 +7,10 @@
 // "*CALCULATING" (or the iterative form with the passes left) and the
 // address of each new row or column as progress; Esc or Ctrl-C ends the
 // current sweep between two cells. Formula code is translated only when the
-// cell has none, and a value is written back only when it changed, so a
-// sweep over an unchanged sheet stores nothing and allocates nothing.
+// cell has none (and a translation is kept aside, by cell position and text,
+// for cells whose code the store does not keep, as in the compact form); a
+// value is written back only when it changed, so a sweep over an unchanged
+// sheet stores nothing and allocates nothing.
 #pragma once
 
 #include <cstdint>

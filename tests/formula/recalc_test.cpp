@@ -163,6 +163,31 @@ TEST_F(RecalcTest, ErrorsPropagateAndAreTranslatedAgain) {
   EXPECT_TRUE(value_at(1, 2).is_error_marker());
 }
 
+TEST_F(RecalcTest, CompactFormKeepsValuesRightWithoutStoredCode) {
+  st.keep_values = 0;
+  put_number(1, 1, "3");
+  put_formula(2, 1, "A1*2");
+  put_formula(3, 1, "B1+A1");
+  RETRIEVE(st, 2, 1);
+  EXPECT_TRUE(st.cell_code.empty());
+  RECALC(st);
+  st.sheet_changed = 0;
+  RECALC(st);
+  EXPECT_EQ(st.sheet_changed, 0);
+  EXPECT_EQ(value_at(3, 1), num("9"));
+  // A changed formula text is translated afresh, not taken from before.
+  put(2, 1, 1, enc("A1*5"), num("6"), "");
+  RECALC(st);
+  EXPECT_EQ(value_at(2, 1), num("15"));
+  EXPECT_EQ(value_at(3, 1), num("18"));
+  put_number(1, 1, "1");
+  RECALC(st);
+  EXPECT_EQ(value_at(2, 1), num("5"));
+  EXPECT_EQ(value_at(3, 1), num("6"));
+  RETRIEVE(st, 2, 1);
+  EXPECT_TRUE(st.cell_code.empty());
+}
+
 TEST_F(RecalcTest, AnErrorThatStaysIsNotStoredAgain) {
   for (int16_t keep : {1, 0}) {
     st.keep_values = keep;
