@@ -429,5 +429,23 @@ TEST_F(EditTest, EditRefusalsAndCancels) {
   }
 }
 
+// On a 40-column screen both fields end at the last column: a number or
+// formula field of 34 characters from column 7, a text field of 33 from 8.
+TEST(NarrowScreenEntry, FieldsEndAtTheLastColumn) {
+  TestSystem t;
+  t.prepare_worksheet();
+  t.st.screen_width = 40;
+  t.st.smart_cursor = 0;
+  t.type(std::string(50, 'x') + kEnter);
+  t.run("MOXTAB2");
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_text, std::string(34, 'x'));
+  t.type("'" + std::string(50, 'y') + kEnter);
+  t.run("MOXTAB2");
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_text, std::string(33, 'y'));
+  EXPECT_EQ(t.text(t.st.entry_line, 1, 6), "A1   >");
+}
+
 }  // namespace
 }  // namespace mox::test::entry_menu

@@ -1,6 +1,7 @@
 // The command menu and its short commands: Blank, Global, Title and Zap.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,86 @@ TEST_F(ZapTest, YErasesTheWholeWorksheet) {
 TEST_F(ZapTest, LowerCaseYAlsoConfirms) {
   run("/Zy");
   EXPECT_EQ(cell(1, 1).type, 0);
+}
+
+// Hundreds of keys of every kind typed into entries, the menu and its
+// commands (all but the letters that leave the worksheet program): the
+// program takes them all and keeps the cursor and the window sound.
+TEST_F(MenuTest, ABurstOfAnyKeysNeverBreaksTheWorksheet) {
+  const std::vector<int> pool = {'/',
+                                 '/',
+                                 '/',
+                                 'B',
+                                 'E',
+                                 'G',
+                                 'T',
+                                 'Z',
+                                 'Y',
+                                 'N',
+                                 'H',
+                                 'V',
+                                 'M',
+                                 'F',
+                                 'R',
+                                 'X',
+                                 'I',
+                                 'D',
+                                 '1',
+                                 '2',
+                                 '+',
+                                 '*',
+                                 '(',
+                                 ')',
+                                 ':',
+                                 '.',
+                                 '"',
+                                 '\'',
+                                 '`',
+                                 '!',
+                                 '=',
+                                 ' ',
+                                 'a',
+                                 'k',
+                                 1,
+                                 3,
+                                 7,
+                                 8,
+                                 9,
+                                 13,
+                                 13,
+                                 13,
+                                 20,
+                                 22,
+                                 27,
+                                 127,
+                                 255,
+                                 keys::up,
+                                 keys::down,
+                                 keys::left,
+                                 keys::right,
+                                 keys::home,
+                                 keys::end,
+                                 keys::pgup,
+                                 keys::pgdn,
+                                 keys::ins,
+                                 keys::del,
+                                 keys::f1,
+                                 keys::shift_tab};
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    for (int i = 0; i < 400; ++i) t.key(pool[pick(random)]);
+    run_script();
+    const State& st = t.st;
+    EXPECT_GE(st.cursor_col, 1);
+    EXPECT_LE(st.cursor_col, st.max_cols);
+    EXPECT_GE(st.cursor_row, 1);
+    EXPECT_LE(st.cursor_row, st.max_rows);
+    EXPECT_GE(st.title_rows, 0);
+    EXPECT_GE(st.window_rows, 1);
+    EXPECT_GE(st.top_row, 1);
+  }
 }
 
 }  // namespace
