@@ -116,7 +116,9 @@ void insert_column(State& st) {
   const int16_t at = st.insert_at;
   CURSOFF(st);
   show_message_now(st, msg_moving);
-  for (int16_t k = st.last_col; k >= at; --k) st.col_width[k + 1] = st.col_width[k];
+  const int widest = static_cast<int>(st.col_width.size()) - 1;
+  for (int k = std::min<int>(st.last_col, widest - 1); k >= at; --k)
+    st.col_width[static_cast<size_t>(k + 1)] = st.col_width[static_cast<size_t>(k)];
   st.border_drawn = 0;
   ++st.last_col;
   for (int16_t r = 1; r <= st.last_row; ++r) {

@@ -20,6 +20,7 @@
 #include "formula/recalc.h"
 #include "formula/xternal.h"
 #include "shared/files.h"
+#include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -127,12 +128,18 @@ bool exists(State& st, const std::string& name) {
   }
 }
 
-// The first line of the file, or "" when it has none.
+// The first line of the file, or "" when it has none or cannot be read
+// (a directory, a file without read permission): such a name is refused
+// like any file that is not a worksheet.
 std::string first_line(State& st, const std::string& name) {
   std::string line;
   st.files.close(st.file_ext);
-  st.files.open_input(st.file_ext, name);
-  if (!st.files.read_line(st.file_ext, line)) line.clear();
+  try {
+    st.files.open_input(st.file_ext, name);
+    if (!st.files.read_line(st.file_ext, line)) line.clear();
+  } catch (const Trap&) {
+    line.clear();
+  }
   st.files.close(st.file_ext);
   return line;
 }

@@ -3,6 +3,7 @@
 // defaults, refusals and messages, and the cell stored at the end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class XternalCmdTest : public SheetCommandTest {
                               }));
     t.write_file("NOTES.TXT", "Shopping list\r\n");
     t.write_file("OTHER.MSG", "MOX-TAB.MSG\r\n");
+    std::filesystem::create_directory(std::filesystem::path(t.dir()) / "SUBDIR");
     const Database db = stock();
     t.write_file("STOCK.HDR", db.hdr());
     t.write_file("STOCK.DTA", db.dta());
@@ -114,6 +116,7 @@ TEST_F(XternalCmdTest, FileQuestionRefusals) {
       {"MISSING.TAB", 0, kNoFile},
       {"NOTES.TXT", 6, nullptr},
       {"OTHER.MSG", 6, nullptr},
+      {"SUBDIR", 0, kNoFile},
   };
   for (const Case& c : cases) {
     t.keys.keys.clear();
