@@ -7,6 +7,11 @@
 //               count on from 1)
 //   row sums:   256 rows of 63 numbers, each row ending in SUM over them
 //
+// A full 64 x 256 sheet does not fit the pool in the full form (two blocks
+// a cell at least), so the store switches itself to the compact form, which
+// keeps no formula code; the half sheet shows the full form, where every
+// formula's code is stored with it.
+//
 // Usage: bench_recalc [passes]   (default 200; the best and the median
 // pass are shown)
 
@@ -72,9 +77,9 @@ struct Sheet {
     st.work_text = typed;
     mox::ENCODE(st);
     Cell c{col, row, 0, st.work_text, "", {}};
-    const bool number = st.is_constant == 1;
     st.cell_decimals = -1;
     mox::FORMULA(st, c.text, c.code, c.value);
+    const bool number = st.is_constant == 1;
     if (st.formula_error || st.value_error) c.value = mox::Decimal::error_marker();
     c.type = number ? 2 : 1;
     store(c);
@@ -153,10 +158,10 @@ void print(const char* title, const Figures& f) {
 int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-  {
+  for (const int rows : {256, 128}) {
     Sheet s;
     std::vector<std::pair<std::pair<int, int>, std::string>> cells;
-    for (int r = 1; r <= 256; ++r) {
+    for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= 64; ++c) {
         std::string f;
         if (c == 1 && r == 1) {
@@ -171,7 +176,11 @@ int main(int argc, char** argv) {
         cells.push_back({{c, r}, f});
       }
     }
-    print("neighbours: 64 x 256 formula cells", measure(s, cells, passes));
+    const Figures f = measure(s, cells, passes);
+    std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
+    print(rows == 256 ? "neighbours: 64 x 256 formula cells"
+                      : "neighbours, half the sheet: 64 x 128 formula cells",
+          f);
   }
   {
     Sheet s;
