@@ -28,6 +28,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/refadjust.h"
+#include "worksheet/cmd_field.h"
 #include "worksheet/commands.h"
 #include "worksheet/view.h"
 #include "worksheet/worksheet_io.h"
@@ -70,13 +71,6 @@ int used_cols(const State& st) {
 }
 int used_rows(const State& st) {
   return std::min<int>(st.last_row, st.index_rows);
-}
-
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
 }
 
 // Removes the cell at (col, row) through the store, which frees its blocks.
@@ -214,18 +208,6 @@ void delete_column(State& st, int k) {
   finish_change(st);
 }
 
-// Prints `text` blank-padded to `width` at `col` of the entry line and opens
-// it as the line editor's field.
-void open_answer(State& st, int16_t col, std::string text, int width) {
-  text.resize(static_cast<size_t>(width), ' ');
-  print_entry_at(st, col, text);
-  st.input_buf = text;
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  st.edit_col = col;
-  st.edit_pos = 1;
-}
-
 // The row field is three digits wide, wider only when the worksheet has
 // more rows than three digits can name.
 int row_field_width(const State& st) {
@@ -239,29 +221,24 @@ Step ask_row(State& st) {
   for (;;) {
     show_command_path(st, {"Delete", "Row"});
     const int16_t col = st.out_col;
-    open_answer(st, col, typed, width);
+    open_field(st, col, typed, width);
     st.msg_no = msg_which_row;
     st.digits_only = 1;
     st.comma_ends = 1;
     EDITFLD(st);
     if (st.key_code == keys::cancel) return Step::done;
     if (st.key_code == keys::backspace) return Step::menu;
-    typed = trim(st.input_buf);
-    long n = 0;
-    for (char ch : typed) {
-      if (ch < '0' || ch > '9') break;
-      n = n * 10 + (ch - '0');
-      if (n > 99999) break;
-    }
+    typed = trim_blanks(st.input_buf);
+    int n = answer_number(typed);
     if (n > st.max_rows) {
       beep(st);
       continue;
     }
     if (n == 0) {
       n = st.cursor_row;
-      open_answer(st, col, std::to_string(n), width);
+      open_field(st, col, std::to_string(n), width);
     }
-    delete_row(st, static_cast<int>(n));
+    delete_row(st, n);
     return Step::done;
   }
 }
@@ -270,7 +247,7 @@ Step ask_column(State& st) {
   std::string typed = col_letters(st.cursor_col);
   for (;;) {
     show_command_path(st, {"Delete", "Column"});
-    open_answer(st, st.out_col, typed, column_field_width);
+    open_field(st, st.out_col, typed, column_field_width);
     st.msg_no = msg_which_column;
     KEYBOARD(st);
     if (st.key_code == keys::cancel) return Step::done;
@@ -302,13 +279,13 @@ Step ask_file(State& st) {
   std::string typed;
   for (;;) {
     show_command_path(st, {"Delete", "File"});
-    open_answer(st, st.out_col, typed, file_field_width);
+    open_field(st, st.out_col, typed, file_field_width);
     if (st.msg_text.empty()) st.msg_no = msg_file_name;
     KEYBOARD(st);
     st.msg_text.clear();
     if (st.key_code == keys::cancel) return Step::done;
     if (st.key_code == keys::backspace) return Step::menu;
-    typed = trim(st.input_buf);
+    typed = trim_blanks(st.input_buf);
     if (typed.empty() || is_drive_alone(typed)) {
       st.input_buf = typed;
       DISKDIR(st);

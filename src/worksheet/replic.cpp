@@ -35,6 +35,7 @@
 #include "store/cellstore.h"
 #include "store/encode.h"
 #include "store/refadjust.h"
+#include "worksheet/cmd_field.h"
 #include "worksheet/commands.h"
 #include "worksheet/view.h"
 #include "worksheet/worksheet_io.h"
@@ -65,16 +66,9 @@ Range decode_range(std::string_view spec) {
   return r;
 }
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
 // The answer the range prompt accepted, as the user sees it in the path.
 std::string accepted_answer(State& st) {
-  std::string answer = trim(st.input_buf);
+  std::string answer = trim_blanks(st.input_buf);
   if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
   return answer;
 }

@@ -10,6 +10,14 @@
 namespace mox::test {
 namespace {
 
+// What a cell holds after the deletion: its entry and, unless null, its
+// value.
+struct Want {
+  int16_t col, row;
+  const char* entry;
+  const char* value;
+};
+
 class DeleteTest : public CopyMoveTest {
  protected:
   // A1..A6 hold 1..6; column B holds formulas that refer across, into and
@@ -30,11 +38,6 @@ TEST_F(DeleteTest, RowMovesCellsUpAndAdjustsEveryFormula) {
   fill_rows();
   t.type("R3\r");
   ASSERT_TRUE(run_delete(0)) << t.screen();
-  struct Want {
-    int16_t col, row;
-    const char* entry;
-    const char* value;
-  };
   const Want want[] = {
       {1, 1, "1", "1"},
       {1, 2, "2", "2"},
@@ -144,11 +147,6 @@ TEST_F(DeleteTest, ColumnMovesCellsLeftWithTheirWidths) {
   st.col_width[st.max_cols] = 12;
   t.type("CB\r");
   ASSERT_TRUE(run_delete(0)) << t.screen();
-  struct Want {
-    int16_t col, row;
-    const char* entry;
-    const char* value;
-  };
   const Want want[] = {
       {1, 1, "1", "1"},           {2, 1, "3", "3"}, {3, 1, "=A1+B1+A1", "5"}, {4, 1, "", "0"},
       {1, 2, "=B1", "3"},  // left of the deleted column, beyond it
