@@ -108,4 +108,13 @@ void show_logo(State& st) {
   st.pc->present();
 }
 
+void hold_logo(State& st, int ms) {
+  pc::Clock* clock = st.pc->clock;
+  pc::KeySource* keys = st.pc->keys;
+  if (clock == nullptr || keys == nullptr) return;
+  constexpr int step_ms = 20;
+  const int64_t end = clock->monotonic_ms() + ms;
+  while (!keys->key_waiting() && clock->monotonic_ms() < end) clock->sleep_ms(step_ms);
+}
+
 }  // namespace mox

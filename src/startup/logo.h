@@ -31,4 +31,15 @@ int logo_column(int screen_width);
 // and the screen shown on the terminal. It does not wait.
 void show_logo(State& st);
 
+// How long `hold_logo` keeps the logo up when the start-up program asks for
+// it: about as long as loading the worksheet program once took, so the logo
+// is seen before the worksheet replaces it.
+inline constexpr int logo_hold_ms = 1200;
+
+// Keeps the logo on the screen for up to `ms` milliseconds of the platform
+// clock. A key typed meanwhile ends the wait at once and stays where it is,
+// for the worksheet program. Polls without counting as a wait for a key, in
+// steps of a few milliseconds.
+void hold_logo(State& st, int ms);
+
 }  // namespace mox

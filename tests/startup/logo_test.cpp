@@ -109,5 +109,19 @@ TEST_F(LogoScreen, ShownInTheDisplayColourWithTheCursorHidden) {
   }
 }
 
+TEST_F(LogoScreen, HoldEndsAfterItsTimeOrAtAKeyThatStaysQueued) {
+  const int64_t start = clock.ms;
+  hold_logo(st, 1000);
+  EXPECT_GE(clock.ms - start, 1000);
+  EXPECT_LT(clock.ms - start, 1100);
+  EXPECT_EQ(keys.idle_waits, 0);
+
+  keys.type("a");
+  const int64_t before_key = clock.ms;
+  hold_logo(st, 1000);
+  EXPECT_EQ(clock.ms, before_key);
+  EXPECT_EQ(keys.keys.size(), 1u);
+}
+
 }  // namespace
 }  // namespace mox::test
