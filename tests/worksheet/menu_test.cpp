@@ -168,6 +168,8 @@ TEST_F(MenuTest, BlankStopsAtCtrlCAndDiscardsOtherKeys) {
   // Keys typed while blanking: Ctrl-C stops before the first cell.
   run("/BALL\r\x03");
   EXPECT_EQ(types(), (std::vector<int>{2, 2, 3, 1, 2}));
+  run("/BALL\r\x1b");
+  EXPECT_EQ(types(), (std::vector<int>{2, 2, 3, 1, 2}));
   // Any other key is read and thrown away; the command goes on.
   run("/BALL\r'x\r");
   EXPECT_EQ(types(), (std::vector<int>{0, 0, 0, 0, 0}));
@@ -326,6 +328,25 @@ TEST_F(TitleTest, NewTitlesReplaceTheOldOnes) {
   EXPECT_EQ(t.st.title_col1, 0);
   EXPECT_EQ(t.st.first_free_col, 1);
   EXPECT_EQ(t.st.left_col, 1);
+}
+
+// With title rows frozen and the window scrolled far below them, clearing
+// the titles puts the window back on the title rows, far above the cursor:
+// no rows are frozen then, and the window keeps all its rows.
+TEST_F(TitleTest, HorizontalFarBelowOldTitlesFreezesNothing) {
+  const int16_t rows = t.st.window_rows;
+  t.st.cursor_col = 1;
+  t.st.cursor_row = 5;
+  run("/TH");
+  ASSERT_EQ(t.st.title_rows, 4);
+  run("=A90\r/TH");
+  EXPECT_EQ(t.st.cursor_row, 90);
+  EXPECT_EQ(t.st.title_row1, 0);
+  EXPECT_EQ(t.st.title_rows, 0);
+  EXPECT_EQ(t.st.first_free_row, 1);
+  EXPECT_EQ(t.st.window_rows, rows);
+  EXPECT_LE(t.st.top_row, 90);
+  EXPECT_GT(t.st.top_row + t.st.window_rows, 90);
 }
 
 TEST_F(TitleTest, CancelKeepsTheTitles) {
