@@ -36,9 +36,8 @@ screen | grep -q "EXIT=" && fail "Ctrl-C ended the program"
 
 tm send-keys -t main /
 wait_for "$prompt/" || fail "the command menu did not open again"
+# Quit of an unchanged worksheet asks nothing.
 tm send-keys -t main q
-wait_for "$prompt/Quit" || fail "Quit was not offered"
-tm send-keys -t main y
 check_restored 0
 
 # --- Monochrome when NO_COLOR is set ----------------------------------------
