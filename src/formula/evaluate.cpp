@@ -570,12 +570,12 @@ void seed_random(State& st) {
 
 }  // namespace
 
-void EVALUATE(State& st, Decimal& result) {
+// EVALUATE on `code`, which holds what `formula_work` holds.
+static void evaluate_code(State& st, const std::string& code, Decimal& result) {
   seed_random(st);
   st.formula_error = 0;
   st.value_error = 0;
   result = Decimal();
-  const std::string& code = st.formula_work;
   if (code.empty()) return;
   std::string& b = work_buffer();
   Reduction red(st);
@@ -618,6 +618,10 @@ void EVALUATE(State& st, Decimal& result) {
   }
 }
 
+void EVALUATE(State& st, Decimal& result) {
+  evaluate_code(st, st.formula_work, result);
+}
+
 void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result) {
   const bool translate = code.empty();
   PARSER(st, text, code);
@@ -626,7 +630,9 @@ void FORMULA(State& st, const std::string& text, std::string& code, Decimal& res
     st.marker_code.clear();
     return;
   }
-  EVALUATE(st, result);
+  // `formula_work` now holds the code (or nothing, for an empty text); the
+  // code is read where it already was rather than from the fresh copy.
+  evaluate_code(st, text.empty() ? st.formula_work : code, result);
 }
 
 }  // namespace mox
