@@ -51,7 +51,7 @@ constexpr Layout narrow = {
 
 std::string centred(std::string_view text, size_t width) {
   if (text.size() >= width) return std::string(text.substr(0, width));
-  const size_t left = (width - text.size()) / 2;
+  const size_t left = (width - text.size() + 1) / 2;
   std::string out(left, ' ');
   out += text;
   out.append(width - out.size(), ' ');

@@ -105,7 +105,8 @@ TEST_F(LogoScreen, ShownInTheDisplayColourWithTheCursorHidden) {
     }
     EXPECT_FALSE(platform.video.cursor_visible());
     EXPECT_GT(terminal.presents, presents);
-    EXPECT_EQ(terminal.shown.at(5, c.col).ch, static_cast<uint8_t>(kV));
+    const int box_col = c.col + static_cast<int>(lines[4].find(kV));
+    EXPECT_EQ(terminal.shown.at(5, box_col).ch, static_cast<uint8_t>(kV));
   }
 }
 

@@ -43,8 +43,8 @@ TEST_F(StartUpSteps, NoProfileGivesTheDefaultsAndTheLogo) {
   EXPECT_EQ(st.col_width[255], 11);
   EXPECT_EQ(st.key_queue, "");
   EXPECT_EQ(st.display_color, 0x3E);
-  EXPECT_EQ(platform.video.at(5, 10).ch, 186);
-  EXPECT_EQ(platform.video.at(5, 10).attr, 0x3E);
+  EXPECT_EQ(platform.video.at(5, 11).ch, 186);
+  EXPECT_EQ(platform.video.at(5, 11).attr, 0x3E);
   EXPECT_TRUE(console.printed.empty());
 }
 
@@ -72,7 +72,7 @@ TEST_F(StartUpSteps, MonochromeIgnoresTheProfileColours) {
   EXPECT_EQ(mode, 2);
   EXPECT_EQ(st.display_color, 0x07);
   EXPECT_EQ(st.graph1_color, 0x04);
-  EXPECT_EQ(platform.video.at(5, 10).attr, 0x07);
+  EXPECT_EQ(platform.video.at(5, 11).attr, 0x07);
 }
 
 TEST_F(StartUpSteps, KeyHeldAtStartUpSkipsTheLogoAndComesBeforeKeyin) {
@@ -82,7 +82,7 @@ TEST_F(StartUpSteps, KeyHeldAtStartUpSkipsTheLogoAndComesBeforeKeyin) {
   EXPECT_FALSE(logo_shown);
   EXPECT_EQ(st.key_queue, std::string("\0P/fl\r", 6));
   // The mode was set, but nothing of the logo was drawn.
-  EXPECT_NE(platform.video.at(5, 10).ch, 186);
+  EXPECT_NE(platform.video.at(5, 11).ch, 186);
   EXPECT_TRUE(keys.keys.empty());
 }
 
