@@ -283,8 +283,7 @@ void start_number_entry(State& st, int16_t first) {
 // Edit: the named cell's entry in the editor; the result goes to the
 // cursor cell.
 void edit_command(State& st) {
-  print_entry_at(st, command_col + 1, "Edit,");
-  ERASEOL(st);
+  show_command_path(st, {"Edit"});
   if (cursor_cell_protected(st)) {
     beep(st);
     return;
@@ -292,8 +291,6 @@ void edit_command(State& st) {
   st.msg_no = 87;
   st.input_buf.clear();
   st.values_allowed = 0;
-  st.out_line = st.entry_line;
-  st.out_col = 13;
   CELRANGE(st);
   if (st.err_code != 0 || st.key_code == keys::cancel || st.key_code == keys::backspace) return;
   std::string_view first =

@@ -31,12 +31,10 @@ bool gives_up(int16_t key) {
   return key == keys::cancel || key == keys::backspace;
 }
 
-// Prints the command word (with its comma) after the "/" and reads one key,
-// folded to upper case, with message `msg` shown and the cursor just after
-// the word.
-int16_t ask_after_word(State& st, std::string_view word, int16_t msg) {
-  print_entry_at(st, word_col, word);
-  ERASEOL(st);
+// Shows the command path "/" `word` "," and reads one key, folded to upper
+// case, with message `msg` shown and the cursor just after the path.
+int16_t ask_after_word(State& st, const char* word, int16_t msg) {
+  show_command_path(st, {word});
   return ask_key(st, msg);
 }
 
@@ -58,12 +56,9 @@ bool stop_key_waiting(State& st) {
 }
 
 void blank_command(State& st) {
-  print_entry_at(st, word_col, "Blank,");
-  ERASEOL(st);
+  show_command_path(st, {"Blank"});
   st.msg_no = 86;
   st.input_buf.clear();
-  st.out_line = st.entry_line;
-  st.out_col = 14;
   st.values_allowed = 1;
   CELRANGE(st);
   st.values_allowed = 0;
@@ -105,7 +100,7 @@ void blank_command(State& st) {
 }
 
 void global_command(State& st) {
-  int16_t k = ask_after_word(st, "Global,", 31);
+  int16_t k = ask_after_word(st, "Global", 31);
   for (;;) {
     if (gives_up(k)) return;
     switch (k) {
@@ -175,7 +170,7 @@ void freeze_columns(State& st) {
 }
 
 void title_command(State& st) {
-  int16_t k = ask_after_word(st, "Title,", 84);
+  int16_t k = ask_after_word(st, "Title", 84);
   while (k != 'H' && k != 'V' && k != 'B' && k != 'N') {
     if (gives_up(k)) return;
     k = ask_key(st, 0);
@@ -209,7 +204,7 @@ void title_command(State& st) {
 // cleared and redrawn; the memory of the cell store and the message file
 // stay as they are.
 void zap_command(State& st) {
-  if (ask_after_word(st, "Zap,", 29) != 'Y') return;
+  if (ask_after_word(st, "Zap", 29) != 'Y') return;
   show_message_now(st, 32);
   st.main_started = 0;
 }
