@@ -350,5 +350,36 @@ TEST_F(DeleteTest, ScreenShowsTheMovedRows) {
   EXPECT_EQ(t.line(line3).find("row"), std::string::npos) << t.screen();
 }
 
+TEST_F(DeleteTest, FromTheWorksheetPrompt) {
+  // Ctrl-Y deletes the cursor row; "/D" opens the Delete prompt.
+  struct Case {
+    std::vector<int> keys;
+    const char* a2;  // what A2 holds afterwards
+  };
+  const Case cases[] = {
+      {{25}, "\"row3"},
+      {{'/', 'D', 'R', '3', 13}, "\"row2"},
+      {{'/', 'D', 'C', 'B', 13}, "\"row2"},
+      {{'/', 'D', 27}, "\"row2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    for (int16_t r = 1; r <= 3; ++r) put(1, r, "\"row" + std::to_string(r));
+    put(2, 3, "=A3");
+    t.st.cursor_row = 2;
+    for (int k : c.keys) t.key(k);
+    t.run("MOXTAB2");
+    ASSERT_TRUE(t.script_ended()) << t.screen();
+    EXPECT_EQ(entry(1, 2), c.a2);
+    EXPECT_NE(t.line(t.st.sheet_top_line + 2).find(c.a2 + 1), std::string::npos) << t.screen();
+    t.keys.keys.clear();
+    for (int16_t r = 1; r <= 3; ++r) {
+      t.st.cell_type = 0;
+      UPDATE(t.st, 1, r);
+      UPDATE(t.st, 2, r);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mox::test
