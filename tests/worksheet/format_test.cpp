@@ -410,6 +410,21 @@ TEST_F(FormatTest, WidthFieldOffersTheCurrentWidthAndStepsBack) {
   EXPECT_EQ(t.st.col_width[4], 15);
 }
 
+TEST_F(FormatTest, BurstsOfAnyKeysEndCleanly) {
+  put(1, 1, 2, "5");
+  put(2, 2, 1, "A1*2");
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    t.keys.keys.clear();
+    type_burst(seed, 300);
+    EXPECT_TRUE(run_until_keys_used(cmd_format)) << seed;
+    for (int c = 1; c <= 255; ++c) EXPECT_LE(t.st.col_width[c], 75) << seed;
+    EXPECT_LE(t.st.last_col, t.st.max_cols) << seed;
+    EXPECT_LE(t.st.last_row, t.st.max_rows) << seed;
+  }
+  EXPECT_EQ(entry_of(1, 1), "5");
+  EXPECT_EQ(entry_of(2, 2), "A1*2");
+}
+
 TEST_F(FormatTest, FullCellStoreRefusesTheCommand) {
   t.st.free_slots = 0;
   t.type("A1\rJL").key(kEnter);

@@ -8,6 +8,7 @@
 
 #include "formula/recalc.h"
 #include "sheet_command_fixture.h"
+#include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "worksheet/commands.h"
 
@@ -243,6 +244,29 @@ TEST_F(InsertTest, BackspaceAndCancelAtEachQuestion) {
   EXPECT_TRUE(run(cmd_insert));
   EXPECT_EQ(entry_of(1, 3), "1");
   EXPECT_EQ(t.bells(), 0);
+}
+
+TEST_F(InsertTest, BurstsOfAnyKeysEndCleanly) {
+  put(1, 1, 2, "5");
+  put(2, 2, 1, "A1*2");
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    t.keys.keys.clear();
+    type_burst(seed, 300);
+    EXPECT_TRUE(run_until_keys_used(cmd_insert)) << seed;
+    EXPECT_LE(t.st.last_col, t.st.max_cols) << seed;
+    EXPECT_LE(t.st.last_row, t.st.max_rows) << seed;
+  }
+  // Wherever the two cells went, the formula still names the number.
+  int16_t num_col = 0, num_row = 0, f_col = 0, f_row = 0;
+  for (int16_t c = 1; c <= t.st.last_col; ++c)
+    for (int16_t r = 1; r <= t.st.last_row; ++r) {
+      const std::string e = entry_of(c, r);
+      if (e == "5") num_col = c, num_row = r;
+      if (!e.empty() && e != "5") f_col = c, f_row = r;
+    }
+  ASSERT_NE(num_col, 0);
+  ASSERT_NE(f_col, 0);
+  EXPECT_EQ(entry_of(f_col, f_row), col_letters(num_col) + std::to_string(num_row) + "*2");
 }
 
 TEST_F(InsertTest, FullCellStoreRefusesTheCommand) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "console/pc/virtual.h"
 #include "harness/test_system.h"
@@ -39,6 +41,35 @@ class SheetCommandTest : public ::testing::Test {
       st.lead_char_ends = st.control_chars = st.double_escape = 0;
       return false;
     }
+  }
+
+  // Types `count` keys drawn from every kind the keyboard gives (letters,
+  // digits, signs, control codes, extended keys), the same for a seed.
+  void type_burst(unsigned seed, int count) {
+    static const std::vector<int> extended = {271, 315, 316, 324, 327, 328, 329, 331, 333,
+                                              335, 336, 337, 338, 339, 376, 387, 300};
+    std::mt19937 gen(seed);
+    for (int i = 0; i < count; ++i) {
+      const unsigned pick = gen() % 8;
+      if (pick == 0)
+        t.key(extended[gen() % extended.size()]);
+      else if (pick == 1)
+        t.key(static_cast<int>(1 + gen() % 31));
+      else if (pick == 2)
+        t.key(static_cast<int>(128 + gen() % 127));
+      else
+        t.key(static_cast<int>(32 + gen() % 95));
+    }
+  }
+
+  // Runs `command` again and again until the typed keys are used up (at
+  // most `limit` times); false when it had to stop at the limit.
+  bool run_until_keys_used(void (*command)(State&), int limit = 2000) {
+    for (int i = 0; i < limit; ++i) {
+      if (t.keys.keys.empty()) return true;
+      run(command);
+    }
+    return t.keys.keys.empty();
   }
 
   // Stores an entry as cell entry would leave it before recalculation:

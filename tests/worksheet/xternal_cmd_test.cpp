@@ -339,6 +339,18 @@ TEST_F(XternalCmdTest, ARecordThatIsNotThereIsStoredAfterMessage119) {
   EXPECT_EQ(t.st.value_error, 0);
 }
 
+TEST_F(XternalCmdTest, BurstsOfAnyKeysEndCleanly) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    t.keys.keys.clear();
+    // Answers that reach the later questions, then anything.
+    t.type(seed % 2 == 0 ? "FSTOCK\r" : "CSALES.TAB\r");
+    type_burst(seed, 300);
+    EXPECT_TRUE(run_until_keys_used(cmd_xternal)) << seed;
+    EXPECT_EQ(t.st.tab_raw, 0) << seed;
+    EXPECT_FALSE(t.st.files.is_open(t.st.file_ext)) << seed;
+  }
+}
+
 TEST_F(XternalCmdTest, CancelAtAnyQuestionLeavesTheCell) {
   put(1, 1, 2, "5");
   for (const char* keys : {"", "C", "CSALES.TAB\r", "F", "FSTOCK\r", "FSTOCK\rCITY\r",
