@@ -60,14 +60,16 @@ void store_value(State& st, int16_t col, int16_t row, const Decimal& value) {
 
 // Polls the keyboard without waiting. Esc or Ctrl-C is taken and reported;
 // any other key is put back in front of the queue of keys to come, so the
-// worksheet reads it after the pass as if it had not been polled.
+// worksheet reads it after the pass as if it had not been polled. The
+// caller's `key_code` is left as it was.
 bool interrupt_requested(State& st) {
   if (st.pc == nullptr || st.pc->keys == nullptr) return false;
+  const int16_t held = st.key_code;
   const int16_t prev = st.prev_key;
   const int16_t last = st.last_key;
   READKEY(st);
   const int16_t k = st.key_code;
-  st.key_code = 0;
+  st.key_code = held;
   if (k == 0) return false;
   if (k == keys::escape || k == keys::cancel) return true;
   std::string back;

@@ -95,7 +95,9 @@ TEST_F(RecalcTest, StatusShowsThePassesLeftAndEscEndsOnePass) {
 TEST_F(RecalcTest, OtherKeysAreLeftForTheWorksheet) {
   put_formula(1, 1, "2+2");
   keys.type("x").key(328);
+  st.key_code = 13;
   RECALC(st);
+  EXPECT_EQ(st.key_code, 13);
   EXPECT_EQ(value_at(1, 1), num("4"));
   READKEY(st);
   EXPECT_EQ(st.key_code, 'x');
