@@ -290,5 +290,14 @@ TEST_F(ReplicTest, KeysBetweenCopies) {
   EXPECT_EQ(after, "xyz");
 }
 
+TEST_F(ReplicTest, FromTheCommandMenu) {
+  put(1, 1, "=B1+1");
+  t.type("/RA1\rA2:A3\rY");
+  t.run("MOXTAB2");
+  ASSERT_TRUE(t.script_ended()) << t.screen();
+  EXPECT_EQ(block(1, 2, 1, 3), (std::vector<std::string>{"=B2+1", "=B3+1"}));
+  EXPECT_NE(t.line(t.st.sheet_top_line + 3).find("1.00"), std::string::npos) << t.screen();
+}
+
 }  // namespace
 }  // namespace mox::test
