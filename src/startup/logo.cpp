@@ -110,11 +110,12 @@ void show_logo(State& st) {
 
 void hold_logo(State& st, int ms) {
   pc::Clock* clock = st.pc->clock;
-  pc::KeySource* keys = st.pc->keys;
-  if (clock == nullptr || keys == nullptr) return;
+  if (clock == nullptr || st.pc->keys == nullptr) return;
+  // The logo is shown now, and stays until a key is typed or the time is up.
+  st.pc->present();
   constexpr int step_ms = 20;
   const int64_t end = clock->monotonic_ms() + ms;
-  while (!keys->key_waiting() && clock->monotonic_ms() < end) clock->sleep_ms(step_ms);
+  while (!st.pc->key_waiting() && clock->monotonic_ms() < end) clock->sleep_ms(step_ms);
 }
 
 }  // namespace mox

@@ -5,6 +5,9 @@
 #include "console/keyboard.h"
 #include "display/scrlines.h"
 #include "shared/msgfile.h"
+#include "startup/display_setup.h"
+#include "startup/logo.h"
+#include "startup/profile.h"
 #include "store/cellstore.h"
 
 namespace mox {
@@ -71,53 +74,6 @@ bool enough_memory(State& st) {
   return false;
 }
 
-// The settings of MOXTAB.PRO and of the command line.
-void read_profile(State&) {}
-
-// The display: the terminal plays the part of the adapter, in its
-// 80-column text mode; a terminal without colours is the monochrome
-// adapter. A SCREEN WIDTH setting replaces the width.
-void choose_display(State& st) {
-  st.screen_width = 80;
-  pc::VideoMemory& video = st.pc->video;
-  st.cursor_start = static_cast<int16_t>(video.cursor_start());
-  st.cursor_end = static_cast<int16_t>(video.cursor_end());
-  st.cursor_quirk = (st.cursor_start == 0 && st.cursor_end == 103) ? 1 : 0;
-  bool colour = st.pc->terminal != nullptr && st.pc->terminal->has_colour();
-  if (!colour) {
-    st.video_base = Decimal4::from(Decimal::from_int(-20480));
-    st.color_adapter = 0;
-    st.cursor_start = 11;
-    st.cursor_end = 12;
-    st.black_and_white = 1;
-  } else {
-    st.color_adapter = 1;
-    st.video_base = Decimal4::from(Decimal::from_int(-18432));
-    if (st.cursor_quirk == 1) {
-      st.cursor_start = 11;
-      st.cursor_end = 12;
-    }
-  }
-  if (st.width_setting != 0) st.screen_width = st.width_setting;
-  // A 40-column mode, or an 80-column one that a wider logical width
-  // widens; at least the 25 lines of the text modes.
-  int columns = st.screen_width <= 40 ? 40 : std::max<int>(80, st.screen_width);
-  video.set_mode(columns, std::max<int>(25, st.screen_lines));
-  video.set_cursor_shape(st.cursor_start, st.cursor_end);
-}
-
-int16_t default_column_width(const State& st) {
-  if (st.default_width != 0) return st.default_width;
-  return st.screen_width <= 40 ? 9 : 11;
-}
-
-// A key held during start-up goes to the worksheet program first; without
-// one the logo is shown.
-void startup_key_and_logo(State&) {}
-
-// The profile's KEYIN keystrokes, after any key held during start-up.
-void queue_keyin(State&) {}
-
 bool worksheet_program_present(State& st) {
   if (st.pc->programs != nullptr && st.pc->programs->exists("MOXTAB2")) return true;
   st.msg_text = worksheet_missing;
@@ -161,12 +117,17 @@ bool start_up(State& st) {
   set_defaults(st);
   SCRLINES(st);
   if (!enough_memory(st)) return false;
-  read_profile(st);
-  choose_display(st);
+  if (!read_startup_profiles(st)) return false;
+  set_display_mode(st);
   set_colours(st);
-  startup_key_and_logo(st);
-  std::fill(st.col_width.begin() + 1, st.col_width.end(), default_column_width(st));
-  queue_keyin(st);
+  // A key held during start-up skips the logo and reaches the worksheet
+  // first; the logo stays up briefly (until a key) so it can be seen.
+  if (!take_startup_key(st)) {
+    show_logo(st);
+    hold_logo(st, logo_hold_ms);
+  }
+  std::fill(st.col_width.begin() + 1, st.col_width.end(), startup_column_width(st));
+  queue_keyin_text(st);
   return worksheet_program_present(st);
 }
 

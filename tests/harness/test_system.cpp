@@ -40,6 +40,7 @@ TestSystem::TestSystem() {
   platform.keys = &keys;
   platform.clock = &clock;
   platform.printer = &printer;
+  platform.line_console = &line_console;
   platform.programs = &programs;
   attach_platform(st, platform);
   initial_video_version_ = platform.video.version();

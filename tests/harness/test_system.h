@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/pc/lineconsole.h"
 #include "console/pc/platform.h"
 #include "console/pc/virtual.h"
 #include "shared/state.h"
@@ -108,6 +109,8 @@ class TestSystem {
   pc::ScriptedKeys keys;
   pc::FixedClock clock;
   pc::CapturePrinter printer;
+  // The terminal lines of the start-up program (profile dialogue).
+  pc::ScriptedLineConsole line_console;
   pc::ProgramSwitch programs;
   pc::Platform platform;
   State st;
