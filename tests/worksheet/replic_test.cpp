@@ -299,5 +299,25 @@ TEST_F(ReplicTest, FromTheCommandMenu) {
   EXPECT_NE(t.line(t.st.sheet_top_line + 3).find("1.00"), std::string::npos) << t.screen();
 }
 
+TEST_F(ReplicTest, FullCellStoreEndsAfterTheCellThatFilledIt) {
+  State& st = t.st;
+  t.platform.memory_paragraphs = min_pool_paragraphs;
+  pool_bounds(st);
+  ZAP(st);
+  const std::string text(100, 'x');
+  for (int16_t c = 1; c <= 8; ++c) put(c, 1, "\"" + text);
+  t.type("A1:H1\rA2:A256\r");
+  ASSERT_TRUE(run_replicate()) << t.screen();
+  EXPECT_EQ(st.memory_full, 1);
+  // The copies stop in column A: the cell that filled the store is the
+  // last one made.
+  int16_t last = 0;
+  while (last < 255 && !entry(1, static_cast<int16_t>(last + 2)).empty()) ++last;
+  EXPECT_GT(last, 0) << last;
+  EXPECT_LT(last, 255);
+  EXPECT_EQ(entry(1, static_cast<int16_t>(last + 2)), "");
+  EXPECT_EQ(entry(2, 2), "");
+}
+
 }  // namespace
 }  // namespace mox::test
