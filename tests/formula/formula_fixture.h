@@ -1,6 +1,7 @@
-// A worksheet on the virtual platform for the formula engine's tests: a
-// 64 x 256 sheet in the full form, 2 global decimals, an 80-column screen,
-// and helpers that encode, translate and evaluate formulas and put cells.
+// A worksheet on the virtual platform for the formula engine's tests (the
+// store's fixture: a 64 x 256 sheet in the full form, 2 global decimals, an
+// 80-column screen) with helpers that encode, translate and evaluate
+// formulas and put cells.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,24 +9,18 @@
 #include <initializer_list>
 #include <string>
 
-#include "console/pc/virtual.h"
 #include "formula/formula.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/store_fixture.h"
 
 namespace mox::testing_formula {
 
-inline std::string bytes(std::initializer_list<int> v) {
-  std::string s;
-  for (int b : v) s.push_back(static_cast<char>(b));
-  return s;
-}
+using testing_store::bytes;
+using testing_store::ref;
 
 // Pieces of expected formula code.
-inline std::string ref(int col, int row) {
-  return ref_item(col, static_cast<int16_t>(row));
-}
 inline std::string slot(int k) {
   return ref_item(0, static_cast<int16_t>(k));
 }
@@ -44,30 +39,16 @@ inline Decimal num(const char* text) {
   return Decimal::parse(text);
 }
 
-class FormulaTest : public ::testing::Test {
+class FormulaTest : public testing_store::StoreTest {
  protected:
   void SetUp() override {
-    platform.terminal = &terminal;
-    platform.keys = &keys;
-    platform.clock = &clock;
-    platform.video.set_mode(80, 25);
-    st.pc = &platform;
-    st.max_cols = 64;
-    st.max_rows = 256;
-    st.keep_values = 1;
-    st.glob_decimals = 2;
-    st.screen_width = 80;
-    st.status_line = 22;
-    st.entry_line = 24;
-    st.message_color = 0x1E;
-    st.entry_color = 0x70;
+    StoreTest::SetUp();
+    st.marker_code.clear();
     st.iterations = 1;
     st.calc_by_rows = 1;
     st.type_formula = 1;
     st.type_number = 2;
     st.type_text = 3;
-    pool_bounds(st);
-    ZAP(st);
   }
 
   // The encoded form of an entry as typed.
@@ -117,28 +98,12 @@ class FormulaTest : public ::testing::Test {
     if (failed()) value = Decimal::error_marker();
     put(col, row, 1, e, value, code);
   }
-  void put(int16_t col, int16_t row, int16_t type, const std::string& text, Decimal value,
-           const std::string& code) {
-    st.cell_type = type;
-    st.cell_text = text;
-    st.cell_value = value;
-    st.cell_code = code;
-    st.cell_xref.clear();
-    st.cell_fmt_word1 = 0;
-    st.cell_fmt_word2 = 0;
-    UPDATE(st, col, row);
-  }
   Decimal value_at(int16_t col, int16_t row) {
     RETRIEVE(st, col, row);
     return st.cell_value;
   }
 
   int16_t decimals = -1;
-  pc::Platform platform;
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  State st;
 };
 
 }  // namespace mox::testing_formula
