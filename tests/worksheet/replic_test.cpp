@@ -301,7 +301,7 @@ TEST_F(ReplicTest, FromTheCommandMenu) {
 
 TEST_F(ReplicTest, FullCellStoreEndsAfterTheCellThatFilledIt) {
   State& st = t.st;
-  t.platform.memory_paragraphs = min_pool_paragraphs;
+  t.platform.memory_paragraphs = min_pool_paragraphs + 100;
   pool_bounds(st);
   ZAP(st);
   const std::string text(100, 'x');
