@@ -10,6 +10,7 @@
 #include "sheet_command_fixture.h"
 #include "store/cellstore.h"
 #include "worksheet/commands.h"
+#include "worksheet/view.h"
 
 namespace mox::test {
 namespace {
@@ -423,6 +424,39 @@ TEST_F(FormatTest, BurstsOfAnyKeysEndCleanly) {
   }
   EXPECT_EQ(entry_of(1, 1), "5");
   EXPECT_EQ(entry_of(2, 2), "A1*2");
+}
+
+TEST_F(FormatTest, TheScreenShowsProtectionAndWidths) {
+  t.st.protect_color = 0x4E;
+  put(1, 1, 2, "5");
+  put(2, 2, 3, "Text");
+  put(3, 2, 2, "7");
+  RECALC(t.st);
+  draw_window(t.st);
+  const int a_end = 3 + t.st.col_width[1];
+  EXPECT_EQ(t.attr(row_line(2), a_end), t.st.display_color);
+
+  // Protected cells, empty ones included, are drawn in the protect colour.
+  t.type("A2:B2\rPA").key(kEnter);
+  EXPECT_TRUE(run(cmd_format));
+  EXPECT_EQ(t.attr(row_line(2), a_end), 0x4E);
+  EXPECT_EQ(t.attr(row_line(2), a_end + 1), 0x4E);
+  EXPECT_EQ(t.attr(row_line(3), a_end), t.st.display_color);
+
+  // Width 0 hides column B: no letter, no cells.
+  t.type("B1\rW 0\r").key(kEnter);
+  EXPECT_TRUE(run(cmd_format));
+  const std::string border = t.line(t.st.sheet_top_line);
+  EXPECT_NE(border.find('A'), std::string::npos);
+  EXPECT_EQ(border.find('B'), std::string::npos);
+  EXPECT_NE(border.find('C'), std::string::npos);
+  EXPECT_EQ(row_text(2).find("Text"), std::string::npos);
+  EXPECT_NE(row_text(2).find("7.00"), std::string::npos);
+
+  t.type("ALL\rW 5\r").key(kEnter);
+  EXPECT_TRUE(run(cmd_format));
+  EXPECT_EQ(row_text(1), " 5.00");
+  EXPECT_EQ(row_text(2), "     Text  7.00");
 }
 
 TEST_F(FormatTest, FullCellStoreRefusesTheCommand) {

@@ -11,6 +11,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "worksheet/commands.h"
+#include "worksheet/view.h"
 
 namespace mox::test {
 namespace {
@@ -267,6 +268,28 @@ TEST_F(InsertTest, BurstsOfAnyKeysEndCleanly) {
   ASSERT_NE(num_col, 0);
   ASSERT_NE(f_col, 0);
   EXPECT_EQ(entry_of(f_col, f_row), col_letters(num_col) + std::to_string(num_row) + "*2");
+}
+
+TEST_F(InsertTest, TheScreenShowsTheMovedRowsAndColumns) {
+  put(1, 1, 2, "5");
+  put(1, 2, 3, "Text");
+  put(2, 2, 1, "A1*2");
+  RECALC(t.st);
+  draw_window(t.st);
+  const std::string row2 = row_text(2);
+  t.type("R2\r");
+  EXPECT_TRUE(run(cmd_insert));
+  EXPECT_EQ(row_text(2), "");
+  EXPECT_EQ(row_text(3), row2);
+
+  t.type("CA\r");
+  EXPECT_TRUE(run(cmd_insert));
+  const int w = t.st.col_width[1];
+  EXPECT_EQ(row_text(1), std::string(static_cast<size_t>(2 * w - 4), ' ') + "5.00");
+  EXPECT_EQ(row_text(3).substr(0, static_cast<size_t>(w)),
+            std::string(static_cast<size_t>(w), ' '));
+  EXPECT_NE(row_text(3).find("Text"), std::string::npos);
+  EXPECT_NE(row_text(3).find("10.00"), std::string::npos);
 }
 
 TEST_F(InsertTest, FullCellStoreRefusesTheCommand) {

@@ -118,6 +118,15 @@ class SheetCommandTest : public ::testing::Test {
     return t.st.cell_fmt_word2;
   }
 
+  // The screen line of worksheet row `row` while the window starts at row 1
+  // with no titles, and the text of that line right of the row numbers.
+  int row_line(int row) const { return t.st.sheet_top_line + row; }
+  std::string row_text(int row) const {
+    std::string l = t.line(row_line(row)).substr(3);
+    l.erase(l.find_last_not_of(' ') + 1);
+    return l;
+  }
+
   // The entry line from column 7, trailing blanks removed.
   std::string path() const {
     std::string l = t.entry().substr(6);

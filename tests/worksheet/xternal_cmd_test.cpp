@@ -11,6 +11,7 @@
 #include "sheet_command_fixture.h"
 #include "store/cellstore.h"
 #include "worksheet/commands.h"
+#include "worksheet/view.h"
 
 namespace mox::test {
 namespace {
@@ -93,6 +94,14 @@ TEST_F(XternalCmdTest, WorksheetReferenceStoresTheCellWithItsValue) {
   EXPECT_EQ(t.st.cell_value, Decimal::from_int(42));
   EXPECT_EQ(t.st.sheet_changed, 1);
   EXPECT_TRUE(t.keys.keys.empty());
+}
+
+TEST_F(XternalCmdTest, TheStoredCellIsDrawnHighlighted) {
+  draw_window(t.st);
+  t.type("CSALES.TAB\rB7\r");
+  EXPECT_TRUE(run(cmd_xternal));
+  EXPECT_EQ(row_text(1), std::string(static_cast<size_t>(t.st.col_width[1] - 5), ' ') + "42.00");
+  EXPECT_EQ(t.attr(row_line(1), 3 + t.st.col_width[1]), t.st.cursor_color);
 }
 
 TEST_F(XternalCmdTest, ATextCellOfTheWorksheetGivesATextCell) {
