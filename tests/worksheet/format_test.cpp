@@ -459,6 +459,15 @@ TEST_F(FormatTest, TheScreenShowsProtectionAndWidths) {
   EXPECT_EQ(row_text(2), "     Text  7.00");
 }
 
+TEST_F(FormatTest, ReachedFromTheWorksheetPrompt) {
+  put(1, 1, 2, "5");
+  t.type("/FA1\rJL$Y\r");
+  t.run("MOXTAB2");
+  EXPECT_TRUE(t.script_ended());
+  EXPECT_EQ(word1(1, 1), 0x6080);
+  EXPECT_EQ(t.entry().substr(0, 6), "A1   >");
+}
+
 TEST_F(FormatTest, FullCellStoreRefusesTheCommand) {
   t.st.free_slots = 0;
   t.type("A1\rJL").key(kEnter);

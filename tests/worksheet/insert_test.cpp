@@ -292,6 +292,21 @@ TEST_F(InsertTest, TheScreenShowsTheMovedRowsAndColumns) {
   EXPECT_NE(row_text(3).find("10.00"), std::string::npos);
 }
 
+TEST_F(InsertTest, ReachedFromTheWorksheetPromptAndByCtrlN) {
+  put(1, 1, 2, "1");
+  put(1, 2, 1, "A1+1");
+  t.type("/IR1\r");
+  t.run("MOXTAB2");
+  EXPECT_EQ(entry_of(1, 2), "1");
+  EXPECT_EQ(entry_of(1, 3), "A2+1");
+  t.key(14);
+  t.run("MOXTAB2");
+  EXPECT_EQ(entry_of(1, 1), "");
+  EXPECT_EQ(entry_of(1, 3), "1");
+  EXPECT_EQ(entry_of(1, 4), "A3+1");
+  EXPECT_EQ(value_of(1, 4), Decimal::from_int(2));
+}
+
 TEST_F(InsertTest, FullCellStoreRefusesTheCommand) {
   put(1, 1, 2, "1");
   t.st.free_slots = 0;

@@ -104,6 +104,15 @@ TEST_F(XternalCmdTest, TheStoredCellIsDrawnHighlighted) {
   EXPECT_EQ(t.attr(row_line(1), 3 + t.st.col_width[1]), t.st.cursor_color);
 }
 
+TEST_F(XternalCmdTest, ReachedFromTheWorksheetPrompt) {
+  t.type("/XCSALES.TAB\rB7\r");
+  t.run("MOXTAB2");
+  EXPECT_TRUE(t.script_ended());
+  fetch_cursor_cell();
+  EXPECT_EQ(t.st.cell_xref, sheet_xref("SALES.TAB", "B7"));
+  EXPECT_EQ(t.entry().substr(0, 6), "A1   >");
+}
+
 TEST_F(XternalCmdTest, ATextCellOfTheWorksheetGivesATextCell) {
   t.st.cursor_col = 2;
   t.st.cursor_row = 3;
