@@ -262,7 +262,9 @@ bool format_cells(State& st, const Range& range, const OptionKey& option, char a
 }
 
 // With manual recalculation the cells of a range whose decimals changed are
-// evaluated again one by one, in the visiting order.
+// evaluated again one by one, in the visiting order: formulas, and numbers
+// (rounded again to their places). Text and empty cells have no value to
+// evaluate and are only drawn.
 void recalc_range(State& st, const Range& range) {
   for (int16_t c = range.col2; c >= range.col1; --c) {
     for (int16_t r = range.row2; r >= range.row1; --r) {

@@ -345,8 +345,9 @@ struct Dialog {
                             : 0;
     std::string shown = st.cmd_params[p_key_value];
     path_to(st, p_key_value);
-    const int room = st.screen_width - st.out_col + 1;
-    const int width = std::clamp<int>(len + 2, 1, std::max<int>(1, std::min<int>(key_width, room)));
+    // The reference holds 25 characters of key value: a wider field would
+    // take characters that are then cut off.
+    const int width = std::clamp<int>(len + 2, 1, static_cast<int>(key_width));
     st.msg_no = msg_key_value;
     open_field(st, st.out_col, shown, width);
     st.comma_ends = 1;
