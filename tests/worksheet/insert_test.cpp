@@ -66,10 +66,17 @@ TEST_F(InsertTest, RowAboveAReferenceShiftsItAndBelowLeavesIt) {
   put(1, 1, 1, "A5+A2");
   put(1, 2, 2, "2");
   put(1, 5, 2, "5");
+  put(1, 4, 3, "Note");
+  const int16_t number_entry = index_entry(t.st, 1, 5);
+  const int16_t text_entry = index_entry(t.st, 1, 4);
   t.type("R3\r");
   EXPECT_TRUE(run(cmd_insert));
   EXPECT_EQ(entry_of(1, 1), "A6+A2");
   EXPECT_EQ(entry_of(1, 6), "5");
+  // Number and text cells move by their index entries, their records
+  // untouched.
+  EXPECT_EQ(index_entry(t.st, 1, 6), number_entry);
+  EXPECT_EQ(index_entry(t.st, 1, 5), text_entry);
   EXPECT_EQ(value_of(1, 1), Decimal::from_int(7));
 }
 
