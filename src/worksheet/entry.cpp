@@ -11,9 +11,8 @@
 // until the store at the end: cancelling leaves the cell as it was.
 //
 // The lead characters "!", "/" and "=" typed as the first character of a
-// number entry end the edit and act as at the prompt: "!" recalculates and
-// "/" opens the command menu here; "=" (the go-to of the worksheet loop) is
-// put back in front of the queued keys, so that the loop reads it next.
+// number entry end the edit and act as at the prompt: "!" recalculates, "/"
+// opens the command menu and "=" the go-to.
 #include "worksheet/entry.h"
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "store/cellstore.h"
 #include "store/encode.h"
 #include "worksheet/commands.h"
+#include "worksheet/mainloop.h"
 #include "worksheet/view.h"
 #include "worksheet/worksheet_io.h"
 
@@ -71,19 +71,6 @@ bool is_arrow(int16_t k) {
   return k == keys::up || k == keys::down || k == keys::left || k == keys::right;
 }
 
-// Puts `key` in front of the queued keys, so that the next read delivers
-// it (an extended key as code 0 and its scan code).
-void read_next(State& st, int16_t key) {
-  std::string k;
-  if (key >= 256) {
-    k.push_back('\0');
-    k.push_back(static_cast<char>(key - 256));
-  } else {
-    k.push_back(static_cast<char>(key));
-  }
-  st.key_queue.insert(0, k);
-}
-
 // Runs the line editor on `input_buf` at `col` of the entry line, control
 // characters being text. A text field takes Esc as a cancel only twice in a
 // row; a number field ends on a lead character. The arrow keys end the edit
@@ -105,25 +92,42 @@ void edit_field(State& st, int16_t col, bool text) {
   st.arrows_end_entry = 0;
 }
 
+// Moves the cell cursor by the worksheet loop's movement rules for the
+// arrow `key`; the window follows at the loop's next display update.
+void move_by(State& st, int16_t key) {
+  if (!is_arrow(key)) return;
+  st.key_code = key;
+  loop::dispatch_movement(st);
+  st.key_code = 0;
+}
+
 // After a stored entry: an arrow that ended it moves the cursor (smart
 // cursor 1 or 2); otherwise, with smart cursor 2, the cursor moves on in
 // the last direction.
 void smart_move(State& st, int16_t ending) {
   if (st.smart_cursor > 0 && is_arrow(ending))
-    step_cursor(st, ending);
+    move_by(st, ending);
   else if (st.smart_cursor == 2)
-    step_cursor(st, st.last_direction);
+    move_by(st, st.last_direction);
+}
+
+// The "!" key: "!" echoed at entry-line column 7 while the whole worksheet
+// is recalculated, then blanked again.
+void recalc_with_echo(State& st) {
+  print_entry_at(st, command_col, "!");
+  RECALC(st);
+  print_entry_at(st, command_col, " ");
 }
 
 // The lead characters "!" and "=" (and "/" of a text entry) act as at the
-// prompt.
+// prompt: recalculation, go-to, the command menu.
 void act_as_at_prompt(State& st, int16_t key) {
   if (key == '!')
     recalc_with_echo(st);
   else if (key == '/')
     command_menu(st);
   else
-    read_next(st, key);
+    loop::go_to(st);
 }
 
 // Stores `text` (trailing blanks removed) as a text cell at the cursor and
@@ -321,47 +325,9 @@ void recalc_if_auto(State& st) {
   if (st.manual_recalc == 0) RECALC(st);
 }
 
-void recalc_with_echo(State& st) {
-  print_entry_at(st, command_col, "!");
-  RECALC(st);
-  print_entry_at(st, command_col, " ");
-}
-
 void redraw_cursor_row(State& st) {
   draw_row(st, st.cursor_row);
   draw_cell(st, st.cursor_col, st.cursor_row, true);
-}
-
-void step_cursor(State& st, int16_t key) {
-  if (key == keys::up) {
-    if (st.cursor_row <= st.first_free_row) {
-      st.last_direction = keys::down;
-    } else {
-      --st.cursor_row;
-      st.last_direction = keys::up;
-    }
-  } else if (key == keys::down) {
-    if (st.cursor_row >= st.max_rows) {
-      st.last_direction = keys::up;
-    } else {
-      ++st.cursor_row;
-      st.last_direction = keys::down;
-    }
-  } else if (key == keys::left) {
-    if (st.cursor_col <= st.first_free_col) {
-      st.last_direction = keys::right;
-    } else {
-      --st.cursor_col;
-      st.last_direction = keys::left;
-    }
-  } else if (key == keys::right) {
-    if (st.cursor_col >= st.max_cols) {
-      st.last_direction = keys::left;
-    } else {
-      ++st.cursor_col;
-      st.last_direction = keys::right;
-    }
-  }
 }
 
 void cell_entry(State& st) {
