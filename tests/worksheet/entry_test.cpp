@@ -372,6 +372,29 @@ TEST_F(EditTest, EditOfAnotherCellStoresItsEntryInTheCursorCell) {
   EXPECT_EQ(cell(2, 5).text, "C1*2");
 }
 
+// A range answer edits its first cell; ALL is the whole worksheet, from A1.
+TEST_F(EditTest, ARangeAnswerEditsItsFirstCell) {
+  t.st.smart_cursor = 0;
+  run("11\r");
+  t.st.cursor_col = 2;
+  t.st.cursor_row = 5;
+  run("22\r");
+  t.st.cursor_col = 3;
+  t.st.cursor_row = 6;
+  run("33\r");
+  struct Case {
+    const char* answer;
+    const char* shown;
+  } const table[] = {{"B5:C6", "22  "}, {"B5.C6", "22  "}, {"C6:C9", "33  "}, {"ALL", "11  "}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.answer);
+    t.st.cursor_col = 5;
+    t.st.cursor_row = 1;
+    run(std::string("/E") + c.answer + kEnter);
+    EXPECT_EQ(entry_text(7, 4), c.shown);
+  }
+}
+
 TEST_F(EditTest, EditChangesTheCursorCell) {
   t.st.smart_cursor = 0;
   run(std::string("125") + kEnter);
