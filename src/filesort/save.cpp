@@ -1,7 +1,142 @@
 #include "filesort/save.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "filesort/exchange.h"
+#include "filesort/filename.h"
+#include "filesort/sheetfile.h"
+#include "shared/files.h"
+#include "shared/trap.h"
+#include "store/celcoord.h"
+#include "store/cellstore.h"
+
 namespace mox {
 
-void save(State&) {}
+namespace {
+
+using namespace filedlg;
+
+// The output is handed to the file table in pieces of about this size.
+constexpr size_t flush_at = 64 * 1024;
+
+enum class Exists { write, back_to_name, restart };
+
+// True when two names mean the same file for the user (names are compared
+// without regard to case, as the system finds them).
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// Keeps the old file under the backup name. A name that is its own backup
+// name (extension BAK) is simply replaced: removing "the old backup" would
+// remove the file itself.
+void make_backup(State& st, const std::string& name) {
+  const std::string bak = backup_name(name);
+  if (same_name(bak, name)) return;
+  if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
+  rename_file(st.pc, name, bak);
+}
+
+// The question for an existing file: Overwrite, Backup, N or Backspace
+// (back to the name), Esc (Save again from the start).
+Exists ask_overwrite(State& st, const std::string& name) {
+  if (!file_exists(st.pc, name)) return Exists::write;
+  for (;;) {
+    show_path(st, 3);
+    const int16_t col = st.out_col;
+    const int16_t k = ask_text_key(st, "File exists. Overwrite or Backup?");
+    if (k == keys::cancel) return Exists::restart;
+    if (k == 'N' || k == keys::backspace) return Exists::back_to_name;
+    if (k == 'O') {
+      print_entry(st, col, "Overwrite,");
+      return Exists::write;
+    }
+    if (k == 'B') {
+      print_entry(st, col, "Backup,");
+      make_backup(st, name);
+      return Exists::write;
+    }
+  }
+}
+
+void write_body(State& st) {
+  const int16_t no = st.data_file;
+  std::string out;
+  out.reserve(flush_at + 4096);
+  out.append(sheetfile::header);
+  out.append("\r\n");
+  const int16_t last_col = std::min<int16_t>(st.last_col, st.max_cols);
+  const int16_t last_row = std::min<int16_t>(st.last_row, st.max_rows);
+  for (int16_t row = 1; row <= last_row; ++row) {
+    for (int16_t col = 1; col <= last_col; ++col) {
+      if (index_entry(st, col, row) == 0) continue;
+      RETRIEVE(st, col, row);
+      if (st.cell_type == 0) continue;
+      sheetfile::append_cell_record(st, col, row, out);
+    }
+    if (out.size() >= flush_at) {
+      st.files.write(no, out);
+      out.clear();
+    }
+    show_address(st, 1, static_cast<int16_t>(row + 1));
+  }
+  out.append("END\r\n");
+  for (int16_t col = 1; col <= st.last_col && col <= 255; ++col) {
+    out.append(sheetfile::number_line(st.col_width[static_cast<size_t>(col)]));
+    out.append("\r\n");
+  }
+  out.append("END\r\n");
+  sheetfile::append_settings(st, out);
+  st.files.write(no, out);
+}
+
+}  // namespace
+
+void write_worksheet(State& st, const std::string& name) {
+  st.msg_text = "Saving file . . .";
+  SHOWMSG(st);
+  st.files.open_output(st.data_file, name);
+  try {
+    write_body(st);
+    st.files.close(st.data_file);
+  } catch (const Trap&) {
+    st.files.discard(st.data_file);
+    throw;
+  }
+  st.sheet_changed = 0;
+}
+
+void save(State& st) {
+  std::string offer = st.sheet_file;
+  for (;;) {
+    std::string name;
+    if (!ask_file_name(st, false, offer, name)) return;
+    st.files.close(st.data_file);
+    const Exists answer = ask_overwrite(st, name);
+    if (answer == Exists::restart) {
+      offer = st.sheet_file;
+      continue;
+    }
+    if (answer == Exists::back_to_name) {
+      offer = name;
+      continue;
+    }
+    ExchangeKind kind{};
+    if (exchange_kind_for(name, false, kind)) {
+      const ExchangeEnd end = save_exchange(st, kind);
+      if (end == ExchangeEnd::done) return;
+      offer = end == ExchangeEnd::restart ? st.sheet_file : name;
+      continue;
+    }
+    write_worksheet(st, name);
+    return;
+  }
+}
 
 }  // namespace mox

@@ -1,11 +1,24 @@
-// The Save command of MOXTAB4: writes the worksheet, or a range of it, to a worksheet, DIF or
-// mail-merge file. It returns to MOXTAB4, which ends every command through its common return.
+// The Save command of MOXTAB4: writes the worksheet to a worksheet file, or
+// a block of it to a DIF or mail-merge file, by the extension of the name.
+//
+// An existing file is overwritten or first renamed to its backup name, as
+// the user chooses. The file is written to a temporary file beside it and
+// put in place only when complete, so a failed save (full disk, no room for
+// the temporary file, a directory of that name) leaves the previous file as
+// it was; the failure is raised for MOXTAB4's error trap.
 #pragma once
+
+#include <string>
 
 #include "shared/state.h"
 
 namespace mox {
 
 void save(State& st);
+
+// Writes the whole worksheet (cells, widths, settings) to `name` in the
+// worksheet form as the data file, showing the progress; clears
+// `sheet_changed` once the file is in place.
+void write_worksheet(State& st, const std::string& name);
 
 }  // namespace mox

@@ -1,0 +1,156 @@
+#include "filesort/filename.h"
+
+#include <algorithm>
+
+#include "console/diskdir.h"
+#include "console/error.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "shared/files.h"
+#include "store/celcoord.h"
+
+namespace mox::filedlg {
+
+namespace {
+
+constexpr int16_t load_name_msg = 5;
+constexpr int16_t save_name_msg = 12;
+
+}  // namespace
+
+std::string trim_blanks(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string_view name_leaf(std::string_view name) {
+  size_t cut = name.find_last_of("/\\:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+bool is_drive_only(std::string_view name) {
+  return name.size() == 2 && name[1] == ':';
+}
+
+std::string complete_file_name(std::string_view typed, std::string_view default_ext) {
+  std::string name = trim_blanks(typed);
+  if (name.empty() || is_drive_only(name)) return name;
+  if (!default_ext.empty() && name_leaf(name).find('.') == std::string_view::npos) {
+    name += '.';
+    name += default_ext;
+  }
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  return name;
+}
+
+std::string backup_name(std::string_view name) {
+  const std::string_view leaf = name_leaf(name);
+  const size_t head = name.size() - leaf.size();
+  const size_t dot = leaf.find('.');
+  if (dot == std::string_view::npos) return std::string(name) + ".BAK";
+  return std::string(name.substr(0, head + dot + 1)) + "BAK";
+}
+
+void print_entry(State& st, int16_t col, std::string_view text) {
+  st.out_line = st.entry_line;
+  st.out_col = col;
+  st.out_text = std::string(text);
+  PRTENTRY(st);
+  st.entry_dirty = 1;
+}
+
+void show_path(State& st, int16_t next) {
+  st.cmd_param_next = next;
+  POSPARM(st);
+  st.out_line = st.entry_line;
+  st.out_col = st.edit_col;
+}
+
+int16_t ask_text_key(State& st, std::string_view text) {
+  st.msg_text = std::string(text);
+  POSCURSR(st);
+  GETKEYUP(st);
+  return st.key_code;
+}
+
+void wait_for_enter(State& st, int16_t msg) {
+  do {
+    st.msg_no = msg;
+    GETKEY(st);
+  } while (st.key_code != keys::enter);
+}
+
+bool cancel_requested(State& st) {
+  if (st.pc == nullptr || st.pc->keys == nullptr) return false;
+  const int16_t prev = st.prev_key;
+  const int16_t last = st.last_key;
+  READKEY(st);
+  const int16_t k = st.key_code;
+  st.key_code = 0;
+  if (k == 0) return false;
+  if (k == keys::escape || k == keys::cancel) return true;
+  std::string back;
+  if (k < 256) {
+    back.push_back(static_cast<char>(k));
+  } else {
+    back.push_back('\0');
+    back.push_back(static_cast<char>(k - 256));
+  }
+  st.key_queue.insert(0, back);
+  st.prev_key = prev;
+  st.last_key = last;
+  return false;
+}
+
+bool ask_file_name(State& st, bool loading, const std::string& offer, std::string& name) {
+  st.cmd_params[1] = loading ? "Load" : "Save";
+  std::string field_text = offer;
+  for (;;) {
+    show_path(st, 2);
+    int16_t start_pos = 1;
+    if (field_text.empty() && !st.default_drive.empty()) {
+      field_text = st.default_drive.substr(0, 1) + ":";
+      start_pos = 3;
+    }
+    std::string field = field_text.substr(0, std::min<size_t>(field_text.size(), file_name_width));
+    field.resize(file_name_width, ' ');
+    const int16_t col = st.edit_col;
+    print_entry(st, col, field);
+    st.input_buf = field;
+    st.out_col = col;
+    st.edit_col = col;
+    st.edit_pos = start_pos;
+    if (st.msg_text.empty()) st.msg_no = loading ? load_name_msg : save_name_msg;
+    EDITFLD(st);
+    if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
+    const std::string typed = trim_blanks(st.input_buf);
+    name = complete_file_name(typed, st.default_ext);
+    if (!loading) st.sheet_file = name;
+    if (name.empty() || is_drive_only(name)) {
+      st.input_buf = name;
+      st.out_attr = st.display_color;
+      DISKDIR(st);
+      field_text = name;
+      continue;
+    }
+    if (loading) {
+      bool exists = false;
+      if (!trapped(st, [&] { exists = file_exists(st.pc, name); })) {
+        field_text = typed;
+        continue;
+      }
+      if (!exists) {
+        st.msg_text = "*There is no file with this name.";
+        field_text = typed;
+        continue;
+      }
+    }
+    st.cmd_params[2] = name;
+    show_path(st, 3);
+    return true;
+  }
+}
+
+}  // namespace mox::filedlg
