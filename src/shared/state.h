@@ -689,6 +689,13 @@ struct State {
   // its invalid-statement dialogue names it, also for statements given on
   // the command line.
   std::string profile_file_name;
+
+  // ---- File and sort program: Arrange ----
+  // The string memory, in bytes, that the sort keys of one Arrange may fill.
+  // When an item's key leaves less than 1000 bytes of it, Arrange stops with
+  // its low-memory message and the worksheet unchanged. The default is far
+  // above what the largest worksheet's keys need; tests set it small.
+  int32_t sort_key_memory = 16 * 1024 * 1024;
 };
 
 // Sets every K field, and every P field to its start-up default.
