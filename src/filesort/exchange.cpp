@@ -1,9 +1,202 @@
+// The block dialogue shared by the exchange forms, and the transfers it
+// starts.
 #include "filesort/exchange.h"
+
+#include <string>
+
+#include "console/error.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "filesort/exchange_store.h"
+#include "shared/trap.h"
+#include "store/celcoord.h"
+#include "store/encode.h"
 
 namespace mox {
 
-bool exchange_kind_for(std::string_view, bool, ExchangeKind&) { return false; }
-ExchangeEnd save_exchange(State&, ExchangeKind) { return ExchangeEnd::done; }
-ExchangeEnd load_exchange(State&, ExchangeKind) { return ExchangeEnd::done; }
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+// The range question (element 3 of the command path). Returns `done` with
+// the block's corners set, or how the user left the question.
+ExchangeEnd ask_range(State& st, ExchangeKind kind, bool loading, ExchangeBlock& block) {
+  st.cmd_param_next = 3;
+  POSPARM(st);
+  st.msg_text = loading ? "Loading a " + std::string(exchange_kind_name(kind)) +
+                              ". Enter the starting cell (or cell range)."
+                        : "Saving a " + std::string(exchange_kind_name(kind)) +
+                              ". Enter the cell range to be saved (or ALL).";
+  st.input_buf = st.cmd_params[3];
+  st.values_allowed = 0;
+  st.out_line = st.entry_line;
+  st.out_col = st.edit_col;
+  st.err_code = 0;
+  CELRANGE(st);
+  if (st.err_code != 0) return ExchangeEnd::done;
+  if (st.key_code == keys::cancel) return ExchangeEnd::restart;
+  if (st.key_code == keys::backspace) return ExchangeEnd::back_to_name;
+  std::string answer(trim_blanks(st.input_buf));
+  if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
+  st.cmd_params[3] = answer;
+  std::string_view spec = st.range_spec;
+  if (st.range_spec == "ALL") spec = loading ? st.whole_range : st.all_range;
+  if (spec.size() < 9) return ExchangeEnd::done;
+  block.c1 = static_cast<int16_t>(item_col(spec));
+  block.r1 = item_row(spec);
+  block.c2 = static_cast<int16_t>(item_col(spec.substr(5)));
+  block.r2 = item_row(spec.substr(5));
+  const bool single = st.range_spec != "ALL" && answer.find_first_of(":.") == std::string::npos;
+  if (single) {
+    block.c2 = loading ? st.max_cols : st.last_col;
+    block.r2 = loading ? st.max_rows : st.last_row;
+  }
+  return ExchangeEnd::done;
+}
+
+// The direction question (element 4). `done` with the direction set, or
+// `restart`, or `back_to_name` standing for "back to the range question".
+ExchangeEnd ask_direction(State& st, bool loading, ExchangeBlock& block) {
+  st.cmd_param_next = 4;
+  for (;;) {
+    POSPARM(st);
+    const int16_t col = st.edit_col;
+    st.out_line = st.entry_line;
+    st.out_col = col;
+    st.out_text = "R";
+    PRTENTRY(st);
+    st.out_col = col;
+    POSCURSR(st);
+    st.msg_text = loading ? "Enter R to load by Rows, C to load by columns."
+                          : "Enter R to save by Rows, C to save by columns.";
+    GETKEYUP(st);
+    const int16_t k = st.key_code;
+    if (k == keys::cancel) return ExchangeEnd::restart;
+    if (k == keys::backspace) return ExchangeEnd::back_to_name;
+    if (k == 'R' || k == 'C' || k == keys::enter || (loading && k == ',')) {
+      block.by_rows = k != 'C';
+      st.cmd_params[4] = block.by_rows ? "Row" : "Column";
+      st.cmd_param_next = 5;
+      POSPARM(st);
+      return ExchangeEnd::done;
+    }
+    beep(st);
+  }
+}
+
+// The whole block dialogue: range, then direction; Backspace at the
+// direction goes back to the range with the answer kept.
+ExchangeEnd block_dialogue(State& st, ExchangeKind kind, bool loading, ExchangeBlock& block) {
+  st.cmd_params[3] = loading ? "A1" : "ALL";
+  st.cmd_params[4].clear();
+  for (;;) {
+    const ExchangeEnd range = ask_range(st, kind, loading, block);
+    if (range != ExchangeEnd::done || st.err_code != 0) return range;
+    const ExchangeEnd direction = ask_direction(st, loading, block);
+    if (direction != ExchangeEnd::back_to_name) return direction;
+    st.cmd_params[4].clear();
+  }
+}
+
+void report(State& st, const Trap& trap) {
+  st.files.discard(st.data_file);
+  record_trap(st, trap);
+  ERROR(st);
+}
+
+}  // namespace
+
+bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& kind) {
+  const size_t dot = file_name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string ext = upper(file_name.substr(dot + 1));
+  if (ext == "DIF") {
+    kind = ExchangeKind::dif;
+  } else if (ext == "WS") {
+    kind = ExchangeKind::mailmerge;
+  } else if (ext == "HDR" && loading) {
+    kind = ExchangeKind::database;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string_view exchange_kind_name(ExchangeKind kind) {
+  switch (kind) {
+    case ExchangeKind::dif:
+      return "DIF file";
+    case ExchangeKind::mailmerge:
+      return "Mail-merge file";
+    case ExchangeKind::database:
+      return "MOX-DEX database";
+  }
+  return {};
+}
+
+std::string plain_number(const Decimal& value) {
+  std::string text = value.to_text();
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block) {
+  st.msg_text = kind == ExchangeKind::dif ? "Saving DIF format file . . ."
+                                          : "Saving Mail-merge format file . . .";
+  SHOWMSG(st);
+  st.files.open_output(st.data_file, name);
+  if (kind == ExchangeKind::dif) {
+    write_dif(st, block);
+  } else {
+    write_mailmerge(st, block);
+  }
+  st.files.close(st.data_file);
+}
+
+LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name,
+                   const ExchangeBlock& block) {
+  if (kind == ExchangeKind::database) return read_database(st, name, block);
+  if (!st.files.is_open(st.data_file)) st.files.open_input(st.data_file, name);
+  return kind == ExchangeKind::dif ? read_dif(st, block) : read_mailmerge(st, block);
+}
+
+void end_of_load(State& st, std::string_view name) {
+  st.left_col = 0;
+  st.border_drawn = 0;
+  st.sheet_file.assign(name);
+  st.redraw_pending = 1;
+}
+
+ExchangeEnd save_exchange(State& st, ExchangeKind kind) {
+  ExchangeBlock block;
+  const ExchangeEnd end = block_dialogue(st, kind, false, block);
+  if (end != ExchangeEnd::done || st.err_code != 0) return end;
+  try {
+    save_block(st, kind, st.cmd_params[2], block);
+  } catch (const Trap& trap) {
+    report(st, trap);
+  }
+  return ExchangeEnd::done;
+}
+
+ExchangeEnd load_exchange(State& st, ExchangeKind kind) {
+  ExchangeBlock block;
+  const ExchangeEnd end = block_dialogue(st, kind, true, block);
+  if (end != ExchangeEnd::done || st.err_code != 0) return end;
+  LoadEnd loaded = LoadEnd::failed;
+  try {
+    loaded = load_block(st, kind, st.cmd_params[2], block);
+  } catch (const Trap& trap) {
+    report(st, trap);
+  }
+  if (loaded == LoadEnd::finished) end_of_load(st, st.cmd_params[2]);
+  return ExchangeEnd::done;
+}
 
 }  // namespace mox

@@ -4,8 +4,27 @@
 // the overwrite or backup question is answered; for Load the file is open
 // for reading as the data file). Values and texts only: no formats, widths
 // or settings travel.
+//
+// Contract with the dialogues: on entry element 1 of the command path
+// (`cmd_params`) is the command word and element 2 the file name as the
+// dialogue completed it; the block dialogue asks for elements 3 (the range)
+// and 4 ("Row" or "Column").
+//
+// Guarantees: files are outside input and never trusted. A load stores
+// cells only inside the block and inside the worksheet limits, reads every
+// line and record within what the file holds, and ends on a truncated or
+// foreign file as at its end; a number no decimal can hold, or an index
+// entry naming a data record the file does not have, is a run-time error
+// for the error report. A load never writes to its files. Saves go through
+// the file table's temporary-file output, so a failed save leaves the
+// previous file as it was.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shared/decimal.h"
 #include "shared/state.h"
 
 namespace mox {
@@ -27,5 +46,62 @@ ExchangeEnd save_exchange(State& st, ExchangeKind kind);
 // Load a block from DIF, mail-merge or a database, then the end of Load
 // (window placed again, `sheet_file`, redraw).
 ExchangeEnd load_exchange(State& st, ExchangeKind kind);
+
+// ---- The transfers without the dialogue (also for benchmarks and tools) ----
+
+// A block of cells and the direction of the transfer. By rows a record is
+// the worksheet row r1 + k - 1 and its field j the cell of column
+// c1 + j - 1; by columns a record is the column c1 + k - 1 and its field j
+// the cell of row r1 + j - 1.
+struct ExchangeBlock {
+  int16_t c1 = 1;
+  int16_t r1 = 1;
+  int16_t c2 = 1;
+  int16_t r2 = 1;
+  bool by_rows = true;
+};
+
+// How a load ended: `finished` when the file, the block, a key (Esc or
+// Ctrl-C) or the memory ran out, and the end of Load follows; `failed` when
+// storing a cell raised a run-time error, which the store has reported, and
+// the command ends through the common return.
+enum class LoadEnd { finished, failed };
+
+// "DIF file", "Mail-merge file" or "MOX-DEX database".
+std::string_view exchange_kind_name(ExchangeKind kind);
+
+// The standard text form of a number without its leading blank ("12.5",
+// "-3", "0", ".5").
+std::string plain_number(const Decimal& value);
+
+// Shows the saving message, writes the block to the file `name` (DIF or
+// mail-merge) through the data file and closes it. A run-time error is
+// raised to the caller with the data file still open; the caller discards
+// it (so the previous file stays) and reports the error.
+void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block);
+
+// The writers and readers of the two text forms on the data file, which
+// the caller has opened (for output, or for input).
+void write_dif(State& st, const ExchangeBlock& block);
+void write_mailmerge(State& st, const ExchangeBlock& block);
+LoadEnd read_dif(State& st, const ExchangeBlock& block);
+LoadEnd read_mailmerge(State& st, const ExchangeBlock& block);
+
+// Loads a database: `name` is the file name typed; the database is the
+// name up to its first "." with the extensions HDR, DTA and INX. A missing
+// data or index file shows its message and waits for a key. On every way
+// out the three database files are closed and `xdb_open` is empty; the
+// description read stays in `xdb_fields`, `xdb_field_name`,
+// `xdb_field_len` and `xdb_rec_len`.
+LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& block);
+
+// Loads the block from `name` in the given form. For DIF and mail-merge
+// the data file is read; when it is not open, `name` is opened as the data
+// file first. Run-time errors are raised to the caller.
+LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block);
+
+// The end of Load for these forms: the window's columns placed again, the
+// border drawn again, `sheet_file` = `name`, a redraw pending.
+void end_of_load(State& st, std::string_view name);
 
 }  // namespace mox

@@ -1,0 +1,166 @@
+// DIF files: the header items, then per record "-1,0" and "BOT" and two
+// lines per field, then "-1,0" and "EOD".
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "filesort/exchange.h"
+#include "filesort/exchange_store.h"
+#include "store/celcoord.h"
+#include "store/cellstore.h"
+
+namespace mox {
+
+namespace {
+
+void add_line(std::string& out, std::string_view text) {
+  out.append(text);
+  out.append("\r\n");
+}
+
+// The two lines of one field for the current cell.
+void add_field(State& st, std::string& out) {
+  if (st.cell_type == st.type_number || st.cell_type == st.type_formula) {
+    if (st.cell_value.is_error_marker()) {
+      add_line(out, "1,0");
+      add_line(out, "ERROR");
+    } else {
+      add_line(out, "0," + plain_number(st.cell_value));
+      add_line(out, "V");
+    }
+    return;
+  }
+  add_line(out, "1,0");
+  if (st.cell_type == st.type_text) {
+    add_line(out, "\"" + one_line(st.cell_text) + "\"");
+  } else {
+    add_line(out, "\"\"");
+  }
+}
+
+// The type of a number line: the whole number before its comma, read
+// without overflow. -1 stands for every negative type and 2 for every type
+// above 1; false when the text is not a whole number.
+bool line_type(std::string_view text, int& type) {
+  text = trim_blanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const size_t first = text.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    type = 0;
+  } else if (negative) {
+    type = -1;
+  } else {
+    type = text.substr(first) == "1" ? 1 : 2;
+  }
+  return true;
+}
+
+// A string line without one leading and one trailing double quote.
+std::string_view unquoted(std::string_view s) {
+  if (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  if (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+void write_dif(State& st, const ExchangeBlock& b) {
+  const int32_t cols = std::max<int32_t>(0, int32_t{b.c2} - b.c1 + 1);
+  const int32_t rows = std::max<int32_t>(0, int32_t{b.r2} - b.r1 + 1);
+  const int32_t fields = b.by_rows ? cols : rows;
+  const int32_t records = b.by_rows ? rows : cols;
+  std::string out;
+  add_line(out, "TABLE");
+  add_line(out, "0,1");
+  add_line(out, "\"\"");
+  add_line(out, "VECTORS");
+  add_line(out, "0," + std::to_string(fields));
+  add_line(out, "\"\"");
+  add_line(out, "TUPLES");
+  add_line(out, "0," + std::to_string(records));
+  add_line(out, "\"\"");
+  add_line(out, "DATA");
+  add_line(out, "0,0");
+  add_line(out, "\"\"");
+  st.files.write(st.data_file, out);
+  for (int32_t k = 0; k < records; ++k) {
+    out.clear();
+    add_line(out, "-1,0");
+    add_line(out, "BOT");
+    for (int32_t j = 0; j < fields; ++j) {
+      const auto col = static_cast<int16_t>(b.by_rows ? b.c1 + j : b.c1 + k);
+      const auto row = static_cast<int16_t>(b.by_rows ? b.r1 + k : b.r1 + j);
+      RETRIEVE(st, col, row);
+      add_field(st, out);
+    }
+    st.files.write(st.data_file, out);
+    if (b.by_rows) {
+      show_address(st, 1, static_cast<int16_t>(b.r1 + k + 1));
+    } else {
+      show_address(st, static_cast<int16_t>(b.c1 + k + 1), 1);
+    }
+  }
+  out.clear();
+  add_line(out, "-1,0");
+  add_line(out, "EOD");
+  st.files.write(st.data_file, out);
+}
+
+LoadEnd read_dif(State& st, const ExchangeBlock& block) {
+  FileTable& files = st.files;
+  const int16_t no = st.data_file;
+  std::string line;
+  std::string text;
+  for (;;) {
+    if (!files.read_line(no, line) || line == "EOD") return LoadEnd::finished;
+    if (line == "DATA") break;
+  }
+  // The "0,0" and string lines of DATA, and the "-1,0" and "BOT" of the
+  // first record.
+  for (int i = 0; i < 4; ++i) {
+    if (!files.read_line(no, line)) return LoadEnd::finished;
+  }
+  BlockLoader loader(st, block);
+  loader.next_record();
+  for (;;) {
+    if (files.eof(no) || loader.interrupted()) break;
+    files.read_line(no, line);
+    files.read_line(no, text);
+    const size_t comma = line.find(',');
+    const std::string_view number_line(line);
+    int type = 2;
+    if (!line_type(number_line.substr(0, comma), type)) type = 2;
+    bool go_on = true;
+    if (type < 0) {
+      const std::string_view word = trim_blanks(text);
+      if (word == "BOT") {
+        go_on = loader.next_record();
+      } else if (word == "EOD") {
+        go_on = false;
+      }
+    } else if (type == 0) {
+      const std::string_view digits =
+          comma == std::string::npos ? std::string_view() : number_line.substr(comma + 1);
+      const Decimal value = Decimal::parse(digits);
+      go_on = loader.store_number(plain_number(value), value);
+    } else if (type == 1) {
+      const std::string_view s = unquoted(text);
+      if (s.empty()) {
+        loader.skip_field();
+      } else {
+        go_on = loader.store_text(s);
+      }
+    } else {
+      loader.skip_field();
+    }
+    if (!go_on) break;
+  }
+  return loader.end();
+}
+
+}  // namespace mox

@@ -1,0 +1,117 @@
+#include "filesort/exchange_store.h"
+
+#include <string>
+
+#include "console/keyboard.h"
+#include "formula/formula.h"
+#include "store/celcoord.h"
+#include "store/cellstore.h"
+
+namespace mox {
+
+std::string one_line(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  const size_t a = text.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const size_t b = text.find_last_not_of(' ');
+  return text.substr(a, b - a + 1);
+}
+
+BlockLoader::BlockLoader(State& st, const ExchangeBlock& block) : st_(st), block_(block) {
+  // A store that fails reports its error and leaves its number here; the
+  // load looks for a fresh one.
+  st_.err_code = 0;
+}
+
+bool BlockLoader::next_record() {
+  const int32_t records =
+      block_.by_rows ? int32_t{block_.r2} - block_.r1 + 1 : int32_t{block_.c2} - block_.c1 + 1;
+  if (records_ >= records) return false;
+  ++records_;
+  field_ = 0;
+  return true;
+}
+
+bool BlockLoader::store_number(std::string_view text, const Decimal& value) {
+  return store(st_.type_number, text, value);
+}
+
+bool BlockLoader::store_text(std::string_view text) {
+  return store(st_.type_text, text, Decimal());
+}
+
+bool BlockLoader::store_formula(std::string_view encoded, const Decimal& value) {
+  return store(st_.type_formula, encoded, value);
+}
+
+bool BlockLoader::store_empty() {
+  return store(0, {}, Decimal());
+}
+
+bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& value) {
+  if (stopped_) return false;
+  if (st_.memory_full == 1) {
+    stopped_ = true;
+    end_ = st_.err_code != 0 ? LoadEnd::failed : LoadEnd::finished;
+    return false;
+  }
+  const int32_t fields =
+      block_.by_rows ? int32_t{block_.c2} - block_.c1 + 1 : int32_t{block_.r2} - block_.r1 + 1;
+  const int32_t col = block_.by_rows ? block_.c1 + field_ : block_.c1 + records_ - 1;
+  const int32_t row = block_.by_rows ? block_.r1 + records_ - 1 : block_.r1 + field_;
+  ++field_;
+  if (field_ > fields || records_ < 1 || col < 1 || row < 1 || col > st_.max_cols ||
+      row > st_.max_rows) {
+    return true;
+  }
+  const auto c = static_cast<int16_t>(col);
+  const auto r = static_cast<int16_t>(row);
+  st_.cell_type = type;
+  st_.cell_text.assign(text.substr(0, kLoadedTextMax));
+  st_.cell_value = value;
+  st_.cell_fmt_word1 = 0;
+  st_.cell_fmt_word2 = 0;
+  unpack_format_words(st_);
+  st_.cell_xref.clear();
+  st_.cell_code.clear();
+  st_.cell_is_external = 0;
+  st_.marker_code.clear();
+  if (type == st_.type_number && st_.keep_values == 1) {
+    const std::string entry = st_.cell_text;
+    PARSER(st_, entry, st_.cell_code);
+    // A number whose text does not translate is kept without code; the
+    // parser's verdict is no message for the user here.
+    st_.formula_error = 0;
+    st_.value_error = 0;
+    st_.msg_no = 0;
+  }
+  const int16_t changed = st_.sheet_changed;
+  UPDATE(st_, c, r);
+  st_.sheet_changed = changed;
+  if (st_.err_code != 0) {
+    stopped_ = true;
+    end_ = LoadEnd::failed;
+    return false;
+  }
+  show_address(st_, c, r);
+  if (st_.memory_full == 1) {
+    stopped_ = true;
+    end_ = LoadEnd::finished;
+    return false;
+  }
+  return true;
+}
+
+bool BlockLoader::interrupted() {
+  READKEY(st_);
+  return st_.key_code == keys::escape || st_.key_code == keys::cancel;
+}
+
+}  // namespace mox
