@@ -805,3 +805,70 @@ TEST(MainLoop, QuitWithAMissingExitProgramSaysSo) {
 
 }  // namespace
 }  // namespace mox::test
+
+namespace mox::test {
+namespace {
+
+TEST(MainLoop, ControlYDeletesAndControlNInsertsTheCursorRow) {
+  Sheet s;
+  s.put_text(1, 1, "one");
+  s.put_text(1, 2, "two");
+  s.put_text(1, 3, "three");
+  s.at(1, 2);
+  s.st.redraw_pending = 1;
+  s.run();
+  s.t.key(25);
+  s.run();
+  RETRIEVE(s.st, 1, 2);
+  EXPECT_EQ(s.st.cell_text, "three");
+  EXPECT_EQ(s.t.text(s.st.sheet_top_line + 2, 1, 8), "2  three");
+  EXPECT_EQ(s.st.cursor_row, 2);
+
+  s.t.key(ctrl_n);
+  s.run();
+  RETRIEVE(s.st, 1, 2);
+  EXPECT_EQ(s.st.cell_type, 0);
+  RETRIEVE(s.st, 1, 3);
+  EXPECT_EQ(s.st.cell_text, "three");
+  EXPECT_EQ(s.t.text(s.st.sheet_top_line + 3, 1, 8), "3  three");
+  EXPECT_EQ(s.t.text(s.st.entry_line, 6, 3), ">  ");
+}
+
+TEST(MainLoop, ZapStartsAgainWithAnEmptyWorksheet) {
+  Sheet s;
+  s.put_text(3, 4, "gone");
+  s.st.top_row = 3;
+  s.at(3, 8);
+  s.st.redraw_pending = 1;
+  s.run();
+  s.t.type("/ZY");
+  s.run();
+  EXPECT_EQ(s.st.main_started, 1);
+  EXPECT_EQ(s.st.cursor_col, 1);
+  EXPECT_EQ(s.st.cursor_row, 1);
+  EXPECT_EQ(s.st.top_row, 1);
+  EXPECT_EQ(s.st.sheet_changed, 0);
+  RETRIEVE(s.st, 3, 4);
+  EXPECT_EQ(s.st.cell_type, 0);
+  EXPECT_FALSE(s.t.shows("gone"));
+  EXPECT_EQ(s.t.text(s.st.sheet_top_line + 1, 1, 3), "1  ");
+  EXPECT_EQ(s.t.attr(s.st.sheet_top_line + 1, 4), s.st.cursor_color);
+  EXPECT_EQ(s.cell_name(), "A1   ");
+}
+
+TEST(MainLoop, TypedEntriesRecalculateAndTheStatusFollows) {
+  TestSystem t;
+  t.type("12").key(keys::down).type("30").key(keys::down).type("A1+A2\r");
+  t.start();
+  ASSERT_TRUE(t.script_ended()) << t.screen();
+  const int first = t.st.sheet_top_line + 1;
+  EXPECT_EQ(t.text(first + 2, 1, 14), "3        42.00");
+  EXPECT_EQ(t.text(t.st.status_line, 6, 16), "(Formula)  A1+A2");
+  t.type("=A1\r5\r");
+  t.run("MOXTAB2");
+  EXPECT_EQ(t.text(first + 2, 1, 14), "3        35.00");
+  EXPECT_EQ(t.text(t.st.status_line, 6, 10), "(Value)  5");
+}
+
+}  // namespace
+}  // namespace mox::test
