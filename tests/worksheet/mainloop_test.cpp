@@ -803,12 +803,6 @@ TEST(MainLoop, QuitWithAMissingExitProgramSaysSo) {
   EXPECT_EQ(s.st.exit_note, "NOSUCH.EXE is not on the disk.");
 }
 
-}  // namespace
-}  // namespace mox::test
-
-namespace mox::test {
-namespace {
-
 TEST(MainLoop, ControlYDeletesAndControlNInsertsTheCursorRow) {
   Sheet s;
   s.put_text(1, 1, "one");
