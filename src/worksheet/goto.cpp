@@ -58,11 +58,11 @@ bool read_row(State& st, int16_t col, char first) {
   KEYBOARD(st);
   if (st.key_code == keys::backspace || st.key_code == keys::cancel || st.key_code == keys::escape)
     return false;
+  // The number the field starts with (after blanks); anything else is 0.
   int row = 0;
-  for (char c : st.input_buf) {
-    if (c < '0' || c > '9') continue;
-    row = std::min(row * 10 + (c - '0'), 99999);
-  }
+  size_t i = st.input_buf.find_first_not_of(' ');
+  for (; i < st.input_buf.size() && st.input_buf[i] >= '0' && st.input_buf[i] <= '9'; ++i)
+    row = std::min(row * 10 + (st.input_buf[i] - '0'), 99999);
   st.cursor_row = static_cast<int16_t>(std::clamp(row, 1, std::max<int>(st.max_rows, 1)));
   return true;
 }
@@ -70,7 +70,7 @@ bool read_row(State& st, int16_t col, char first) {
 // The cell-address form: the first letter is in `key_code`.
 void go_to_address(State& st) {
   const int16_t first = st.key_code;
-  int col = first - 64;
+  int col = limit_col(st, first - 64);
   print_entry_at(st, echo_col, std::string(1, static_cast<char>(first)));
   for (;;) {
     const int16_t k = read_goto_key(st, row_col_one_letter);

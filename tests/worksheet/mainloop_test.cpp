@@ -389,7 +389,7 @@ TEST(MainLoop, GoToWithEachSecondKey) {
     std::vector<int> keys;
     int want_col, want_row;
     int16_t direction;
-    const char* echo;  // entry line from column 7
+    const char* typed;  // as the entry line echoes it
   } const table[] = {
       {{'=', 'B', '1', '2', '\r'}, 2, 12, 0, "=B12"},
       {{'=', 'b', '1', '2', '\r'}, 2, 12, 0, "=B12"},
@@ -405,6 +405,8 @@ TEST(MainLoop, GoToWithEachSecondKey) {
       {{'=', 'B', '4', keys::backspace, keys::backspace}, 3, 15, 9, "=B4"},
       {{'=', 'B', 'C', ctrl_c}, 3, 15, 9, "=BC"},
       {{'=', '1', '%', 'E', '5', '\r'}, 5, 5, 0, "=E5"},
+      {{'=', 'C', '!', '5', '\r'}, 3, 1, 0, "=C!5"},
+      {{'=', 'C', '0', '0', '7', '\r'}, 3, 7, 0, "=C007"},
       {{'=', ctrl_r}, 1, 1, 0, "=^R"},
       {{'=', ctrl_c}, 30, 200, 0, "=^C"},
       {{'=', ctrl_e}, 3, 11, keys::up, "=^E"},
@@ -418,7 +420,7 @@ TEST(MainLoop, GoToWithEachSecondKey) {
       {{'=', keys::right}, 7, 15, keys::right, "=^D"},
   };
   for (const auto& c : table) {
-    SCOPED_TRACE(c.echo);
+    SCOPED_TRACE(c.typed);
     Sheet s;
     s.put_text(30, 200, "far");
     s.st.top_row = 11;
