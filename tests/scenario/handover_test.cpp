@@ -91,7 +91,9 @@ TEST(HandOver, MenuLettersHandOverAndTheProgramReturns) {
   for (const auto& c : table) {
     SCOPED_TRACE(c.keys);
     TestSystem t;
-    t.type(c.keys);
+    // The command's first question is cancelled, which ends it through its
+    // program's common return.
+    t.type(c.keys).key(3);
     t.start();
     ASSERT_TRUE(t.script_ended()) << t.screen();
     EXPECT_EQ(t.started(), (Programs{"MOXTAB", "MOXTAB2", c.program, "MOXTAB2"}));

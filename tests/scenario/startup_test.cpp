@@ -234,7 +234,7 @@ TEST(WorksheetPrompt, QuitAnsweredOtherwiseStaysAtThePrompt) {
   }
 }
 
-TEST(WorksheetPrompt, MenuShowsTheCommandLineAndRefusesUnknownLetters) {
+TEST(WorksheetPrompt, MenuShowsTheCommandLineAndIgnoresUnknownLetters) {
   TestSystem t;
   t.type("/");
   t.start();
@@ -242,10 +242,17 @@ TEST(WorksheetPrompt, MenuShowsTheCommandLineAndRefusesUnknownLetters) {
   EXPECT_EQ(t.text(23, 6, static_cast<int>(TestSystem::message(3).size())), TestSystem::message(3));
 
   TestSystem u;
-  u.type("/").type("J").key(27);
+  // An unknown letter leaves the menu waiting for another; Esc then leaves.
+  u.type("/").type("J");
   u.start();
-  EXPECT_EQ(u.bells(), 1);
-  EXPECT_EQ(u.text(25, 7, 1), " ");
+  EXPECT_EQ(u.bells(), 0);
+  EXPECT_EQ(u.text(25, 7, 1), "/");
+  EXPECT_EQ(u.text(23, 6, static_cast<int>(TestSystem::message(3).size())), TestSystem::message(3));
+
+  TestSystem v;
+  v.type("/").type("J").key(27);
+  v.start();
+  EXPECT_EQ(v.text(25, 7, 1), " ");
 }
 
 }  // namespace
