@@ -2,7 +2,8 @@
 # A short piece of work in the real executable on an 80 x 25 tmux window:
 # numbers and formulas typed into cells, the values and their
 # recalculation after a change, cursor moves, paging, Home Home and go-to
-# with the cell name and the status lines following; no CPU used while the
+# with the cell name and the status lines following, a format and a row
+# insertion with the formulas following their cells; no CPU used while the
 # program waits at its prompt; Quit of a changed worksheet asks first, and
 # the terminal is restored afterwards.
 # Usage: bash worksheet.sh <path of moxtab>
@@ -62,6 +63,18 @@ wait_at H40
 tm send-keys -t work Home Home
 wait_at A1
 [[ "$(row 2)" =~ ^1\ +20\.00 ]] || fail "Home Home did not bring back the first rows"
+
+# --- Format and Insert ----------------------------------------------------------
+tm send-keys -t work / F A 3 Enter D 0 Enter Enter
+wait_for '^3 +101 +10\.10' || fail "Format with no decimals did not change A3"
+tm send-keys -t work / I R 1 Enter
+wait_for '^4 +101 +10\.10' || fail "Insert of row 1 did not move the rows down"
+[[ "$(row 2)" =~ ^1( |$) ]] || fail "the inserted row is not empty"
+# The moved formulas follow their cells: A2 is the former A1.
+tm send-keys -t work = A 2 Enter 25 Enter
+wait_for '^4 +111 +11\.10' || fail "the moved formulas were not recalculated"
+tm send-keys -t work Home Home
+wait_at A1
 
 # --- Idle at the prompt ----------------------------------------------------------
 pid="$(cat "$work/pid")"
