@@ -696,6 +696,11 @@ struct State {
   // its low-memory message and the worksheet unchanged. The default is far
   // above what the largest worksheet's keys need; tests set it small.
   int32_t sort_key_memory = 16 * 1024 * 1024;
+
+  // ---- Print program ----
+  // The file name last given for printing to disk, offered by the next
+  // Print to disk ("" before any).
+  std::string print_file;
 };
 
 // Sets every K field, and every P field to its start-up default.
