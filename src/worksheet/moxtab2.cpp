@@ -197,7 +197,9 @@ bool dispatch_command(State& st) {
     delete_cursor_row(st);
   } else if (k == ctrl_n) {
     insert_cursor_row(st);
-  } else if (k == keys::ctrl_g || k == keys::enter || k == keys::ctrl_v || k > 255 || k <= 0) {
+  } else if (k == keys::ctrl_g || k == keys::enter || k == keys::ctrl_v || k > 255 || k <= 0 ||
+             k == keys::escape) {
+    // Esc has nothing to cancel at the prompt; it starts no entry either.
     return false;
   } else {
     cell_entry(st);

@@ -585,6 +585,22 @@ TEST(MainLoop, IgnoredKeysLeaveEverythingAsItWas) {
   EXPECT_EQ(s.t.text(s.st.entry_line, 1, 7), "B2   > ");
 }
 
+TEST(MainLoop, EscapeAndControlKeysAtThePromptChangeNoCell) {
+  Sheet s;
+  s.put_text(2, 2, "Keep");
+  s.at(2, 2);
+  s.st.redraw_pending = 1;
+  s.run();
+  for (int k : {27, 1, 2, 6, 8 + 2, 12, 15, 16, 20, 21, 28, 29, 30, 31, 255})
+    s.t.key(k).key(27).key(27);
+  s.run();
+  RETRIEVE(s.st, 2, 2);
+  EXPECT_EQ(s.st.cell_text, "Keep");
+  EXPECT_EQ(s.st.last_col, 2);
+  EXPECT_EQ(s.st.last_row, 2);
+  EXPECT_EQ(s.t.text(s.st.entry_line, 1, 7), "B2   > ");
+}
+
 TEST(MainLoop, ABurstOfKeysMovesWithoutLosingAny) {
   Sheet s;
   for (int i = 0; i < 300; ++i) s.t.key(keys::down);
