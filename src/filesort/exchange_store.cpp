@@ -55,6 +55,23 @@ bool BlockLoader::store_empty() {
   return store(0, {}, Decimal());
 }
 
+int32_t BlockLoader::next_col() const {
+  return block_.by_rows ? block_.c1 + field_ : block_.c1 + records_ - 1;
+}
+
+int32_t BlockLoader::next_row() const {
+  return block_.by_rows ? block_.r1 + records_ - 1 : block_.r1 + field_;
+}
+
+bool BlockLoader::wants_field() const {
+  if (stopped_ || records_ < 1) return false;
+  const int32_t fields =
+      block_.by_rows ? int32_t{block_.c2} - block_.c1 + 1 : int32_t{block_.r2} - block_.r1 + 1;
+  const int32_t col = next_col();
+  const int32_t row = next_row();
+  return field_ < fields && col >= 1 && row >= 1 && col <= st_.max_cols && row <= st_.max_rows;
+}
+
 bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& value) {
   if (stopped_) return false;
   if (st_.memory_full == 1) {
@@ -62,15 +79,11 @@ bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& valu
     end_ = st_.err_code != 0 ? LoadEnd::failed : LoadEnd::finished;
     return false;
   }
-  const int32_t fields =
-      block_.by_rows ? int32_t{block_.c2} - block_.c1 + 1 : int32_t{block_.r2} - block_.r1 + 1;
-  const int32_t col = block_.by_rows ? block_.c1 + field_ : block_.c1 + records_ - 1;
-  const int32_t row = block_.by_rows ? block_.r1 + records_ - 1 : block_.r1 + field_;
+  const bool wanted = wants_field();
+  const int32_t col = next_col();
+  const int32_t row = next_row();
   ++field_;
-  if (field_ > fields || records_ < 1 || col < 1 || row < 1 || col > st_.max_cols ||
-      row > st_.max_rows) {
-    return true;
-  }
+  if (!wanted) return true;
   const auto c = static_cast<int16_t>(col);
   const auto r = static_cast<int16_t>(row);
   st_.cell_type = type;

@@ -41,6 +41,10 @@ class BlockLoader {
   // Starts the next record at its first field; false when that record lies
   // past the end of the block (the load stops).
   bool next_record();
+  // True when the next field would be stored: its position lies inside the
+  // block and the worksheet, and the load has not stopped. Fields that
+  // would be dropped need not be translated.
+  bool wants_field() const;
   // Moves to the next field without storing anything.
   void skip_field() { ++field_; }
 
@@ -58,6 +62,9 @@ class BlockLoader {
 
  private:
   bool store(int16_t type, std::string_view text, const Decimal& value);
+  // The position of the next field, and whether it has a cell.
+  int32_t next_col() const;
+  int32_t next_row() const;
 
   State& st_;
   ExchangeBlock block_;

@@ -122,7 +122,7 @@ LoadEnd read_mailmerge(State& st, const ExchangeBlock& block) {
         rest.remove_prefix(comma + 1);
       }
       // A field of blanks alone is as empty as no field.
-      if (trim_blanks(text).empty()) {
+      if (trim_blanks(text).empty() || !loader.wants_field()) {
         loader.skip_field();
       } else {
         go_on = store_unquoted(st, loader, text);
