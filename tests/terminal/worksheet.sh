@@ -5,7 +5,8 @@
 # with the cell name and the status lines following, a format and a row
 # insertion with the formulas following their cells; no CPU used while the
 # program waits at its prompt; Quit of a changed worksheet asks first, and
-# the terminal is restored afterwards.
+# the terminal is restored afterwards; the profile's exit program replaces
+# the program at Quit, and a missing one is named.
 # Usage: bash worksheet.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: worksheet.sh <path of moxtab>}"
@@ -94,6 +95,25 @@ tm send-keys -t work n
 wait_gone '/Quit,' || fail "another answer did not return to the worksheet"
 wait_at A1
 tm send-keys -t work / q y
+check_restored 0
+
+# --- The exit program of the profile ----------------------------------------------
+# It replaces the program once the terminal is restored; a missing one is
+# named.
+printf 'ON EXIT RUN BYE\r\n' > "$work/MOXTAB.PRO"
+printf '#!/bin/sh\necho "exit program ran with $# arguments"\n' > "$work/BYE.EXE"
+chmod +x "$work/BYE.EXE"
+start_session bye "env TERM=tmux-256color '$moxtab'"
+wait_at A1
+tm send-keys -t bye / q
+wait_for 'exit program ran with 0 arguments' || fail "the exit program did not run"
+check_restored 0
+
+rm "$work/BYE.EXE"
+start_session nobye "env TERM=tmux-256color '$moxtab'"
+wait_at A1
+tm send-keys -t nobye / q
+wait_for 'BYE\.EXE is not on the disk\.' || fail "the missing exit program was not named"
 check_restored 0
 
 echo "PASS"
