@@ -315,6 +315,7 @@ void run_exit_program(State& st) {
 }  // namespace
 
 void hand_over(State& st, char letter) {
+  if (*command_word(letter) == '\0') return;
   const bool to_moxtab3 = letter == 'C' || letter == 'P';
   const char* program = to_moxtab3 ? "MOXTAB3" : "MOXTAB4";
   show_command_path(st, {command_word(letter)});

@@ -777,6 +777,16 @@ TEST(MainLoop, HandOverNamesTheCommandAndChecksTheProgram) {
   }
 }
 
+TEST(MainLoop, HandOverOfAnUnknownLetterDoesNothing) {
+  Sheet s;
+  s.run();
+  const std::string entry = s.t.entry();
+  for (char letter : {'X', 'a', '\0', 'Q'}) {
+    EXPECT_EQ(handed_over([&] { hand_over(s.st, letter); }), "none") << letter;
+    EXPECT_EQ(s.t.entry(), entry);
+  }
+}
+
 TEST(MainLoop, QuitAsksOnlyWhenTheWorksheetChanged) {
   struct {
     int changed;
