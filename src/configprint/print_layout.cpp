@@ -82,6 +82,7 @@ class Printout {
     strip_ = 1;
     for (;;) {
       more_ = false;
+      new_page_ = false;
       page_end_top(false);
       for (int16_t r = job_.first_row; r <= job_.last_row; ++r) {
         if (heading_on() && r >= st_.heading_top && r <= st_.heading_bottom) continue;
@@ -248,19 +249,19 @@ class Printout {
   }
 
   // ---- One row ----
+  // A full page, or a page requested by the row before, is ended just
+  // before the next row of the body, so that the last row never leaves a
+  // sheet holding only the heading and the footing.
   void row(int16_t r) {
+    if (!fixed_ && ((body_ > 0 && lines_ >= body_) || new_page_)) {
+      new_page_ = false;
+      page_end_top(false);
+    }
     bool noprint = false;
     bool nolf = false;
     const bool printed = build_row(r, noprint, nolf);
     if (printed && !noprint) emit(line_, !nolf);
-    if (fixed_) {
-      new_page_ = false;
-      return;
-    }
-    if ((body_ > 0 && lines_ >= body_) || new_page_) {
-      new_page_ = false;
-      page_end_top(false);
-    }
+    if (fixed_) new_page_ = false;
   }
 
   void put(int pos, std::string_view s) {
@@ -482,14 +483,16 @@ class Printout {
   }
 
   // ---- The cell listing ----
+  // A full page is ended just before the next line, so that the listing
+  // never ends with an empty sheet.
   void listing_line(const std::string& line) {
+    if (st_.page_lines > 0 && lines_ >= st_.page_lines) page_end_top(false);
     send(line + "\r\n");
     ++lines_;
     if (job_.double_space) {
       send("\r\n");
       ++lines_;
     }
-    if (st_.page_lines > 0 && lines_ >= st_.page_lines) page_end_top(false);
   }
 
   static char yes_no(int16_t v) { return v == 1 ? 'N' : v == 2 ? 'Y' : ' '; }
