@@ -208,8 +208,11 @@ bool dispatch_command(State& st) {
   return true;
 }
 
-// One step of the loop; returns the next.
+// One step of the loop; returns the next. `after_display` is true exactly
+// when the step before brought the window and the status lines up to date.
 Next step(State& st, Next next, bool& after_display) {
+  const bool fresh = after_display;
+  after_display = false;
   switch (next) {
     case Next::pass:
       st.key_code = 0;
@@ -221,16 +224,12 @@ Next step(State& st, Next next, bool& after_display) {
       return loop::dispatch_movement(st);
     case Next::display: {
       const Next n = loop::display_update(st);
-      after_display = true;
+      after_display = n == Next::prompt || n == Next::command;
       return n;
     }
-    case Next::prompt: {
-      const bool fresh = after_display;
-      after_display = false;
+    case Next::prompt:
       return prompt(st, fresh);
-    }
     case Next::command:
-      after_display = false;
       if (!dispatch_command(st)) return Next::prompt;
       return Next::pass;
     case Next::recover:
