@@ -143,12 +143,11 @@ Next status_display(State& st) {
   print_entry_at(st, prompt_col, ">");
   if (st.entry_dirty == 1) ERASEOL(st);
   st.entry_dirty = 0;
-  const char arrow = arrow_for(st.last_direction);
-  if (st.smart_cursor == 2 && arrow != 0) {
-    st.out_line = static_cast<int16_t>(st.status_line + 1);
-    st.out_col = 1;
-    print_cut(st, std::string(1, arrow), st.message_color);
-  }
+  // The arrow, or a blank where an arrow of an earlier move may stand.
+  const char arrow = st.smart_cursor == 2 ? arrow_for(st.last_direction) : 0;
+  st.out_line = static_cast<int16_t>(st.status_line + 1);
+  st.out_col = 1;
+  print_cut(st, std::string(1, arrow != 0 ? arrow : ' '), st.message_color);
   return st.key_code != 0 ? Next::command : Next::prompt;
 }
 

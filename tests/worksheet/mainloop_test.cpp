@@ -127,6 +127,12 @@ TEST(MainLoop, SmartCursorEnterWalksTheLastDirectionAndShowsItsArrow) {
   EXPECT_EQ(s.st.cursor_row, 3);
   EXPECT_EQ(s.st.last_direction, keys::down);
   EXPECT_EQ(s.t.text(s.st.status_line + 1, 1, 1), std::string(1, '\x19'));
+  // A go-to leaves no direction, and the arrow goes, also beside a long text.
+  s.put_text(3, 7, std::string(90, 'x'));
+  s.t.type("=C7\r");
+  s.run();
+  EXPECT_EQ(s.st.last_direction, 0);
+  EXPECT_EQ(s.t.text(s.st.status_line + 1, 1, 1), " ");
 
   // Without smart cursor 2, Enter moves nothing and no arrow is shown.
   Sheet n;
