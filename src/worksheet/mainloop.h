@@ -15,11 +15,11 @@
 namespace mox::loop {
 
 enum class Next {
-  pass,      // L1: a new pass, polling once for a key
-  movement,  // L3: the key in `key_code` is handled as a movement key
-  display,   // L4: bring the window and the status lines up to date
-  prompt,    // L6: wait at the prompt
-  command,   // L7: the key in `key_code` is not a movement key
+  pass,      // a new pass, polling once for a key
+  movement,  // the key in `key_code` is handled as a movement key
+  display,   // bring the window and the status lines up to date
+  prompt,    // wait at the prompt
+  command,   // the key in `key_code` is not a movement key
   recover,   // an error was reported: back to A1 and a new pass
 };
 

@@ -64,9 +64,8 @@ void settle_cell_store(State& st) {
 }
 
 // Formula cells holding the error value (after a Load) are evaluated again
-// with freshly translated code.
-// Recomputing changes nothing the user did, so the worksheet counts as
-// changed only if it was before.
+// with freshly translated code. Recomputing changes nothing the user did,
+// so the worksheet counts as changed only if it was before.
 void recompute_error_cells(State& st) {
   if (st.recompute_errors != 1) return;
   const int16_t changed = st.sheet_changed;
@@ -91,7 +90,8 @@ void recompute_error_cells(State& st) {
   st.sheet_changed = changed;
 }
 
-// Start steps 5 to 7, after the first start or a return.
+// What every start does after the first start or a return: the index, the
+// store's working state, the error cells.
 void resume_worksheet(State& st) {
   recreate_index_if_cut(st);
   st.mem_show_count = 0;
@@ -123,7 +123,7 @@ void wait_for_key(State& st) {
   st.msg_text = std::move(text);
 }
 
-// L6: the prompt. `after_display` tells that the window and the status
+// The prompt. `after_display` tells that the window and the status
 // lines were just brought up to date.
 Next prompt(State& st, bool after_display) {
   st.key_code = 0;
@@ -177,7 +177,7 @@ void insert_cursor_row(State& st) {
   cmd_insert(st);
 }
 
-// L7: the keys that are not movement keys. Returns false for the keys that
+// The keys that are not movement keys. Returns false for the keys that
 // go straight back to the prompt.
 bool dispatch_command(State& st) {
   const int16_t k = st.key_code;
@@ -247,7 +247,7 @@ void run_loop(State& st, int16_t first) {
   for (;;) {
     if (!trapped(st, [&] { next = step(st, next, after_display); })) next = Next::recover;
     if (st.main_started == 0) {
-      // Zap: a new empty worksheet, then start steps 5 to 10 again.
+      // Zap: a new empty worksheet, then the rest of a start again.
       const int16_t key = st.key_code;
       trapped(st, [&] {
         clear_worksheet(st);
