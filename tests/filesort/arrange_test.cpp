@@ -275,6 +275,14 @@ TEST_F(ArrangeTest, PrefixesComeFirstInBothDirections) {
         std::string(order) == "A" ? Texts{"AB", "ABC", "ABD"} : Texts{"AB", "ABD", "ABC"};
     EXPECT_EQ(column(1, 1, 3), want);
   }
+  // With a second key the blanks after the first key's text keep the
+  // shorter text first.
+  fresh();
+  labelled_column({"'ABC", "'AB"});
+  put_number(3, 1, "1");
+  put_number(3, 2, "1");
+  ASSERT_TRUE(run("C" + field("A") + "A" + field("C") + "A\r"));
+  EXPECT_EQ(column(1, 1, 2), (Texts{"AB", "ABC"}));
 }
 
 TEST_F(ArrangeTest, EqualKeysKeepTheirOrderBothWays) {
@@ -376,18 +384,18 @@ TEST_F(ArrangeTest, ColumnRangeOrdersItsRowsAndMovesTheWholeRows) {
 }
 
 TEST_F(ArrangeTest, FrozenTitleRowsStayWhenTheKeyIsColumnLetters) {
-  labelled_column({"'Title", "9", "3", "1"});
+  labelled_column({"1000", "9", "3", "1"});
   st().first_free_row = 2;
   ASSERT_TRUE(run("C" + field("A") + "A\r"));
-  EXPECT_EQ(column(1, 1, 4), (Texts{"Title", "1", "3", "9"}));
+  EXPECT_EQ(column(1, 1, 4), (Texts{"1000", "1", "3", "9"}));
 }
 
 TEST_F(ArrangeTest, FrozenTitleColumnsStayInARowArrangement) {
-  const char* key[] = {"'Total", "5", "4", "6"};
+  const char* key[] = {"1", "5", "4", "6"};
   for (int c = 1; c <= 4; ++c) put_cell(c, 1, key[c - 1]);
   st().first_free_col = 2;
   ASSERT_TRUE(run("R" + field("1") + "D\r"));
-  EXPECT_EQ(row(1, 1, 4), (Texts{"Total", "6", "5", "4"}));
+  EXPECT_EQ(row(1, 1, 4), (Texts{"1", "6", "5", "4"}));
 }
 
 TEST_F(ArrangeTest, KeyColumnBeyondTheWorksheetReadsAsEmpty) {
