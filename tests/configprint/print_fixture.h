@@ -107,9 +107,10 @@ inline void expect_output(const std::string& name, const std::string& bytes) {
   EXPECT_EQ(visible(bytes), visible(s.str())) << "against " << name;
 }
 
-class PrintTest : public ::testing::Test {
+// One worksheet at its prompt; a table of cases makes one for each case.
+class PrintBench {
  public:
-  void SetUp() override {
+  PrintBench() {
     t.prepare_worksheet();
     t.st.double_escape = 0;
   }
@@ -180,5 +181,7 @@ class PrintTest : public ::testing::Test {
 
   TestSystem t;
 };
+
+class PrintTest : public ::testing::Test, public PrintBench {};
 
 }  // namespace mox::test

@@ -45,7 +45,7 @@ namespace mox::test {
 namespace {
 
 // Twenty columns of ten characters: 200 characters a line.
-void wide_sheet(PrintTest& p, State& st, int rows) {
+void wide_sheet(PrintBench& p, State& st, int rows) {
   for (int16_t c = 1; c <= 20; ++c) {
     st.col_width[static_cast<size_t>(c)] = 10;
     for (int16_t r = 1; r <= rows; ++r)
