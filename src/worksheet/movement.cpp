@@ -196,7 +196,7 @@ bool movement_polled(State& st) {
 
 Next dispatch_movement(State& st) {
   if (st.cursor_col < st.first_free_col || st.cursor_row < st.first_free_row) {
-    st.input_buf = "B";
+    st.input_buf.assign(1, 'B');
     CLRTITLE(st);
   }
   CURSOFF(st);
