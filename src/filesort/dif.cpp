@@ -1,12 +1,10 @@
 // DIF files: the header items, then per record "-1,0" and "BOT" and two
 // lines per field, then "-1,0" and "EOD".
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "filesort/exchange.h"
 #include "filesort/exchange_store.h"
-#include "store/celcoord.h"
 #include "store/cellstore.h"
 
 namespace mox {
@@ -70,40 +68,31 @@ std::string_view unquoted(std::string_view s) {
 }  // namespace
 
 void write_dif(State& st, const ExchangeBlock& b) {
-  const int32_t cols = std::max<int32_t>(0, int32_t{b.c2} - b.c1 + 1);
-  const int32_t rows = std::max<int32_t>(0, int32_t{b.r2} - b.r1 + 1);
-  const int32_t fields = b.by_rows ? cols : rows;
-  const int32_t records = b.by_rows ? rows : cols;
+  const SavedBlock block(b);
   std::string out;
   add_line(out, "TABLE");
   add_line(out, "0,1");
   add_line(out, "\"\"");
   add_line(out, "VECTORS");
-  add_line(out, "0," + std::to_string(fields));
+  add_line(out, "0," + std::to_string(block.fields()));
   add_line(out, "\"\"");
   add_line(out, "TUPLES");
-  add_line(out, "0," + std::to_string(records));
+  add_line(out, "0," + std::to_string(block.records()));
   add_line(out, "\"\"");
   add_line(out, "DATA");
   add_line(out, "0,0");
   add_line(out, "\"\"");
   st.files.write(st.data_file, out);
-  for (int32_t k = 0; k < records; ++k) {
+  for (int32_t k = 0; k < block.records(); ++k) {
     out.clear();
     add_line(out, "-1,0");
     add_line(out, "BOT");
-    for (int32_t j = 0; j < fields; ++j) {
-      const auto col = static_cast<int16_t>(b.by_rows ? b.c1 + j : b.c1 + k);
-      const auto row = static_cast<int16_t>(b.by_rows ? b.r1 + k : b.r1 + j);
-      RETRIEVE(st, col, row);
+    for (int32_t j = 0; j < block.fields(); ++j) {
+      RETRIEVE(st, block.col(k, j), block.row(k, j));
       add_field(st, out);
     }
     st.files.write(st.data_file, out);
-    if (b.by_rows) {
-      show_address(st, 1, static_cast<int16_t>(b.r1 + k + 1));
-    } else {
-      show_address(st, static_cast<int16_t>(b.c1 + k + 1), 1);
-    }
+    block.show_progress(st, k);
   }
   out.clear();
   add_line(out, "-1,0");

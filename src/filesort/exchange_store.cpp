@@ -1,5 +1,6 @@
 #include "filesort/exchange_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/keyboard.h"
@@ -22,6 +23,29 @@ std::string_view trim_blanks(std::string_view text) {
   if (a == std::string_view::npos) return {};
   const size_t b = text.find_last_not_of(' ');
   return text.substr(a, b - a + 1);
+}
+
+SavedBlock::SavedBlock(const ExchangeBlock& block) : block_(block) {
+  const int32_t cols = std::max<int32_t>(0, int32_t{block.c2} - block.c1 + 1);
+  const int32_t rows = std::max<int32_t>(0, int32_t{block.r2} - block.r1 + 1);
+  fields_ = block.by_rows ? cols : rows;
+  records_ = block.by_rows ? rows : cols;
+}
+
+int16_t SavedBlock::col(int32_t k, int32_t j) const {
+  return static_cast<int16_t>(block_.by_rows ? block_.c1 + j : block_.c1 + k);
+}
+
+int16_t SavedBlock::row(int32_t k, int32_t j) const {
+  return static_cast<int16_t>(block_.by_rows ? block_.r1 + k : block_.r1 + j);
+}
+
+void SavedBlock::show_progress(State& st, int32_t k) const {
+  if (block_.by_rows) {
+    show_address(st, 1, static_cast<int16_t>(block_.r1 + k + 1));
+  } else {
+    show_address(st, static_cast<int16_t>(block_.c1 + k + 1), 1);
+  }
 }
 
 BlockLoader::BlockLoader(State& st, const ExchangeBlock& block) : st_(st), block_(block) {

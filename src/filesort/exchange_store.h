@@ -34,6 +34,26 @@ std::string one_line(std::string_view text);
 // The text without blanks at either end.
 std::string_view trim_blanks(std::string_view text);
 
+// The shape of a block being saved: its numbers of records and fields
+// (none when the block's corners are the wrong way round), the cell of
+// field j of record k (both from 0), and the progress shown after record k
+// (the address of column 1 of the next row, or of row 1 of the next
+// column).
+class SavedBlock {
+ public:
+  explicit SavedBlock(const ExchangeBlock& block);
+  int32_t records() const { return records_; }
+  int32_t fields() const { return fields_; }
+  int16_t col(int32_t k, int32_t j) const;
+  int16_t row(int32_t k, int32_t j) const;
+  void show_progress(State& st, int32_t k) const;
+
+ private:
+  ExchangeBlock block_;
+  int32_t records_;
+  int32_t fields_;
+};
+
 class BlockLoader {
  public:
   BlockLoader(State& st, const ExchangeBlock& block);

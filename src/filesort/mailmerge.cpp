@@ -9,7 +9,6 @@
 #include "filesort/exchange_store.h"
 #include "formula/formula.h"
 #include "shared/trap.h"
-#include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
 
@@ -60,27 +59,18 @@ bool store_unquoted(State& st, BlockLoader& loader, std::string_view text) {
 }  // namespace
 
 void write_mailmerge(State& st, const ExchangeBlock& b) {
-  const int32_t cols = std::max<int32_t>(0, int32_t{b.c2} - b.c1 + 1);
-  const int32_t rows = std::max<int32_t>(0, int32_t{b.r2} - b.r1 + 1);
-  const int32_t fields = b.by_rows ? cols : rows;
-  const int32_t records = b.by_rows ? rows : cols;
+  const SavedBlock block(b);
   std::string out;
-  for (int32_t k = 0; k < records; ++k) {
+  for (int32_t k = 0; k < block.records(); ++k) {
     out.clear();
-    for (int32_t j = 0; j < fields; ++j) {
+    for (int32_t j = 0; j < block.fields(); ++j) {
       if (j > 0) out += ',';
-      const auto col = static_cast<int16_t>(b.by_rows ? b.c1 + j : b.c1 + k);
-      const auto row = static_cast<int16_t>(b.by_rows ? b.r1 + k : b.r1 + j);
-      RETRIEVE(st, col, row);
+      RETRIEVE(st, block.col(k, j), block.row(k, j));
       add_field(st, out);
     }
     out += "\r\n";
     st.files.write(st.data_file, out);
-    if (b.by_rows) {
-      show_address(st, 1, static_cast<int16_t>(b.r1 + k + 1));
-    } else {
-      show_address(st, static_cast<int16_t>(b.c1 + k + 1), 1);
-    }
+    block.show_progress(st, k);
   }
 }
 
