@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "filesort/filename.h"
 #include "filesort/sortkey.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
@@ -46,13 +47,6 @@ struct Plan {
   int key_line[3] = {0, 0, 0};  // key column (column arrangement) or key row
   bool descending[3] = {false, false, false};
 };
-
-std::string trim_blanks(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
 
 bool is_letter(char c) {
   return c >= 'A' && c <= 'Z';
@@ -130,7 +124,7 @@ bool read_range(State& st, std::string_view t, int& col1, int& row1, int& col2, 
 
 // Key 1 and the block of items, from the answer to question 3.
 bool read_key1(State& st, Plan& plan, const std::string& typed, std::string& element) {
-  const std::string t = trim_blanks(typed);
+  const std::string t = filedlg::trim_blanks(typed);
   if (t.find_first_of(":.") != std::string::npos) {
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!read_range(st, t, c1, r1, c2, r2)) return false;
@@ -154,7 +148,7 @@ bool read_key1(State& st, Plan& plan, const std::string& typed, std::string& ele
 
 // Key 2 or 3 (`k` = 1 or 2); an empty answer is no key.
 bool read_later_key(State& st, Plan& plan, int k, const std::string& typed, std::string& element) {
-  const std::string t = trim_blanks(typed);
+  const std::string t = filedlg::trim_blanks(typed);
   if (t.empty()) {
     element.clear();
     return true;
@@ -168,13 +162,9 @@ bool read_later_key(State& st, Plan& plan, int k, const std::string& typed, std:
 // Shows the path of the answers before `element` and asks one key, the
 // current answer's first letter standing in the answer's place.
 int16_t ask_key(State& st, int element, int16_t msg) {
-  st.cmd_param_next = static_cast<int16_t>(element);
-  POSPARM(st);
+  filedlg::show_path(st, static_cast<int16_t>(element));
   const int16_t col = st.edit_col;
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  st.out_text = st.cmd_params[static_cast<size_t>(element)].substr(0, 1);
-  PRTENTRY(st);
+  filedlg::print_entry(st, col, st.cmd_params[static_cast<size_t>(element)].substr(0, 1));
   st.out_col = col;
   POSCURSR(st);
   st.msg_no = msg;
@@ -185,15 +175,11 @@ int16_t ask_key(State& st, int element, int16_t msg) {
 // Shows the path of the answers before `element` and opens a field of
 // `width` characters holding `text`; the answer is left in `input_buf`.
 int16_t ask_field(State& st, int element, int16_t msg, int width, const std::string& text) {
-  st.cmd_param_next = static_cast<int16_t>(element);
-  POSPARM(st);
+  filedlg::show_path(st, static_cast<int16_t>(element));
   std::string field = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(width)));
   field.resize(static_cast<size_t>(width), ' ');
   const int16_t col = st.edit_col;
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  st.out_text = field;
-  PRTENTRY(st);
+  filedlg::print_entry(st, col, field);
   st.input_buf = field;
   st.out_col = col;
   st.edit_col = col;

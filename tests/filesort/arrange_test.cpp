@@ -682,6 +682,20 @@ TEST_F(ArrangeTest, ArrangeFromTheFileProgramReturnsToTheWorksheet) {
   EXPECT_EQ(st().sheet_changed, 1);
 }
 
+TEST_F(ArrangeTest, ArrangeFromTheMenuShowsTheSortedWorksheet) {
+  labelled_column({"3", "1", "2"});
+  t.type("/A" + std::string("C") + field("A") + "D\r");
+  t.run("MOXTAB2");
+  ASSERT_TRUE(t.script_ended()) << t.screen();
+  EXPECT_EQ(t.started(), (std::vector<std::string>{"MOXTAB2", "MOXTAB4", "MOXTAB2"}));
+  // The window is drawn again: row 1 shows the largest number and its label.
+  const std::string row1 = t.line(t.st.sheet_top_line + 1);
+  EXPECT_NE(row1.find("3.00"), std::string::npos) << t.screen();
+  EXPECT_NE(row1.find("r1"), std::string::npos) << t.screen();
+  const std::string row3 = t.line(t.st.sheet_top_line + 3);
+  EXPECT_NE(row3.find("r2"), std::string::npos) << t.screen();
+}
+
 // ---- The sort on its own ----
 
 TEST(ArrangeSort, IncrementsOfThePasses) {
