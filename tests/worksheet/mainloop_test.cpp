@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "formula/formula.h"
 #include "harness/test_system.h"
 #include "store/cellstore.h"
@@ -505,6 +506,29 @@ TEST(MainLoop, StatusLinesDescribeTheCursorCell) {
       EXPECT_EQ(s.t.attr(s.st.status_line, 6), s.st.message_color);
     }
   }
+}
+
+TEST(MainLoop, StatusLinesOnAFortyColumnScreen) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('A' + i % 26);
+  Sheet s;
+  s.st.screen_width = 40;
+  s.t.platform.video.set_mode(40, 25);
+  for (int c = 1; c <= 255; ++c) s.st.col_width[c] = 9;
+  s.st.clear_full = 0;
+  CLRSCRN(s.st);
+  s.st.border_drawn = 0;
+  s.st.redraw_pending = 1;
+  s.put_text(1, 1, text);
+  s.run();
+  EXPECT_EQ(s.t.text(s.st.status_line, 6, 35), "(Text)  \"" + text.substr(0, 26));
+  EXPECT_EQ(s.t.text(s.st.status_line + 1, 6, 35), "     " + text.substr(26, 30));
+  EXPECT_EQ(s.st.right_col, 4);
+  s.t.key(keys::right).key(keys::right).key(keys::right).key(keys::right);
+  s.run();
+  EXPECT_EQ(s.st.cursor_col, 5);
+  EXPECT_EQ(s.st.right_col, 5);
+  EXPECT_EQ(s.st.left_col, 2);
 }
 
 TEST(MainLoop, StatusLinesOfALongFormulaGoOnOnTheSecondLine) {
