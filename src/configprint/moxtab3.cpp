@@ -5,6 +5,7 @@
 #include "console/error.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "display/scrlines.h"
 #include "store/cellstore.h"
 
 namespace mox {
@@ -26,12 +27,29 @@ void run_command(State& st, Moxtab3Vars& vars) {
 
 // Empties the worksheet and leaves the cell index at 1 x 1: the worksheet
 // program then makes it anew at the new `max_cols` x `max_rows` when it
-// resumes.
+// resumes. The window is placed again for the new number of rows.
 void drop_worksheet_for_new_size(State& st) {
   ZAP(st);
   st.index_cols = 1;
   st.index_rows = 1;
   st.cell_index.assign(1, 0);
+  SCRLINES(st);
+  st.border_drawn = 0;
+}
+
+// The worksheet program hands over from its prompt with the key reader's
+// switches as its prompt had them (Esc there needs pressing twice); the
+// commands here start from the plain key reader.
+void clear_key_switches(State& st) {
+  st.double_escape = 0;
+  st.comma_ends = 0;
+  st.space_clears = 0;
+  st.key_upper = 0;
+  st.digits_only = 0;
+  st.control_chars = 0;
+  st.lead_char_ends = 0;
+  st.auto_enter = 0;
+  st.arrows_end_entry = 0;
 }
 
 }  // namespace
@@ -52,6 +70,7 @@ void moxtab3_return(State& st, const Moxtab3Vars& vars) {
 void MOXTAB3(State& st) {
   if (st.started_ok == 0) return;
   Moxtab3Vars vars;
+  clear_key_switches(st);
   try {
     run_command(st, vars);
   } catch (const Trap& trap) {
