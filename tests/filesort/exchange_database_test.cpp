@@ -118,6 +118,16 @@ TEST_F(ExchangeDatabaseTest, ByColumnsAndFieldsBeyondTheBlockDropped) {
   EXPECT_EQ(cells_stored(), 4);
 }
 
+TEST_F(ExchangeDatabaseTest, EscapeStopsTheLoadAndClosesTheDatabase) {
+  write_people();
+  t.type(kEnter).type(kEnter).key(27);
+  ASSERT_TRUE(run_load(ExchangeKind::database, "PEOPLE.HDR"));
+  EXPECT_EQ(cells_stored(), 0);
+  EXPECT_EQ(t.st.sheet_file, "PEOPLE.HDR");
+  EXPECT_TRUE(t.st.xdb_open.empty());
+  EXPECT_FALSE(t.st.files.is_open(t.st.file_db_dta));
+}
+
 TEST_F(ExchangeDatabaseTest, MissingDataOrIndexFileShowsItsMessageAndWaitsForAKey) {
   for (const char* missing : {".DTA", ".INX"}) {
     ZAP(t.st);

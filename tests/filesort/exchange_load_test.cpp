@@ -275,19 +275,23 @@ TEST_F(ExchangeLoadTest, MailMergeRecordsByRowsAndByColumns) {
 }
 
 TEST_F(ExchangeLoadTest, EscapeOrCtrlCStopsTheLoad) {
-  for (int key : {27, 3}) {
+  t.write_file("T.WS", crlf({"1", "2"}));
+  t.write_file("T.DIF", dif({"0,1", "V", "-1,0", "BOT", "0,2", "V"}));
+  for (const char* name : {"T.WS", "T.DIF"}) {
+    const ExchangeKind kind = name[2] == 'W' ? ExchangeKind::mailmerge : ExchangeKind::dif;
+    for (int key : {27, 3}) {
+      ZAP(t.st);
+      t.type(kEnter).type(kEnter).key(key);
+      ASSERT_TRUE(run_load(kind, name));
+      EXPECT_EQ(cells_stored(), 0) << name << " " << key;
+      EXPECT_EQ(t.st.sheet_file, name);
+    }
+    // Other keys typed during the load do not stop it.
     ZAP(t.st);
-    t.write_file("T.WS", crlf({"1", "2"}));
-    t.type(kEnter).type(kEnter).key(key);
-    ASSERT_TRUE(run_load(ExchangeKind::mailmerge, "T.WS"));
-    EXPECT_EQ(cells_stored(), 0) << key;
-    EXPECT_EQ(t.st.sheet_file, "T.WS");
+    t.type(kEnter).type(kEnter).type("x");
+    ASSERT_TRUE(run_load(kind, name));
+    EXPECT_EQ(cells_stored(), 2) << name;
   }
-  // Other keys typed during the load do not stop it.
-  ZAP(t.st);
-  t.type(kEnter).type(kEnter).type("x");
-  ASSERT_TRUE(run_load(ExchangeKind::mailmerge, "T.WS"));
-  EXPECT_EQ(cells_stored(), 2);
 }
 
 TEST_F(ExchangeLoadTest, MemoryFullStopsTheLoadAndKeepsWhatWasStored) {
