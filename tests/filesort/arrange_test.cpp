@@ -696,6 +696,54 @@ TEST_F(ArrangeTest, ArrangeFromTheMenuShowsTheSortedWorksheet) {
   EXPECT_NE(row3.find("r2"), std::string::npos) << t.screen();
 }
 
+// Bursts of keys of every kind through the dialogue: Arrange always ends or
+// waits for a key, and the worksheet holds the same cells, at most in
+// another order.
+TEST_F(ArrangeTest, BurstsOfKeysLeaveTheSameCells) {
+  static const std::vector<int> extended = {271, 315, 327, 328, 329, 331,
+                                            333, 335, 336, 337, 338, 339};
+  int arranged = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    fresh();
+    std::mt19937 gen(seed);
+    for (int r = 1; r <= 12; ++r) {
+      put_number(1, r, std::to_string(static_cast<int>(gen() % 9)));
+      put_text(2, r, "t" + std::to_string(gen() % 5));
+      put_text(5, r, "r" + std::to_string(r));
+    }
+    const std::vector<uint8_t> pool = st().pool;
+    std::vector<int16_t> before = st().cell_index;
+    std::sort(before.begin(), before.end());
+    const std::string alphabet = "CRAD:.,0123456789ABEIUZ\r\b ";
+    for (int i = 0; i < 300; ++i) {
+      const unsigned pick = gen() % 10;
+      if (pick == 0)
+        t.key(extended[gen() % extended.size()]);
+      else if (pick == 1)
+        t.key(static_cast<int>(1 + gen() % 31));
+      else if (pick == 2)
+        t.key(static_cast<int>(32 + gen() % 223));
+      else
+        t.key(static_cast<unsigned char>(alphabet[gen() % alphabet.size()]));
+    }
+    int sorted = 0;
+    for (int runs = 0; runs < 400 && !t.keys.keys.empty(); ++runs) {
+      st().sheet_changed = 0;
+      run("");
+      sorted += st().sheet_changed;
+    }
+    arranged += sorted;
+    EXPECT_TRUE(t.keys.keys.empty());
+    EXPECT_EQ(st().pool, pool);
+    std::vector<int16_t> after = st().cell_index;
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+  // The bursts reach the sort, not only the questions.
+  EXPECT_GT(arranged, 0);
+}
+
 // ---- The sort on its own ----
 
 TEST(ArrangeSort, IncrementsOfThePasses) {
