@@ -108,6 +108,14 @@ bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& valu
   const int32_t row = next_row();
   ++field_;
   if (!wanted) return true;
+  if (type == st_.type_number) {
+    // The store rounds a number to its decimals whenever it reads one kept
+    // in the compact form, and the display rounds it for showing; a value
+    // too large to be rounded to the worksheet's decimals would fail there
+    // on every read, so it is refused here, as a number out of range.
+    Decimal rounded = value;
+    ROUND(rounded, st_.glob_decimals);
+  }
   const auto c = static_cast<int16_t>(col);
   const auto r = static_cast<int16_t>(row);
   st_.cell_type = type;

@@ -69,7 +69,9 @@ class BlockLoader {
   void skip_field() { ++field_; }
 
   // Store a number, text, formula or empty cell at the position, then move
-  // on. False when the load must stop (memory full, or an error).
+  // on. False when the load must stop (memory full, or an error). A number
+  // too large to be rounded to the worksheet's decimals raises the overflow
+  // error (6).
   bool store_number(std::string_view text, const Decimal& value);
   bool store_text(std::string_view text);
   bool store_formula(std::string_view encoded, const Decimal& value);

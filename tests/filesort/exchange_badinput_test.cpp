@@ -118,9 +118,19 @@ TEST_F(ExchangeBadInputTest, MailMergeFiles) {
 }
 
 TEST_F(ExchangeBadInputTest, DifNumberOutOfRangeIsTheErrorReport) {
-  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
-  EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), err::overflow);
+  // Beyond the decimals' range, and too large to be rounded to the
+  // worksheet's two decimals.
+  for (const char* number : {"1E99", "9E61"}) {
+    t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V",
+                                "0," + std::string(number), "V"}));
+    EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), err::overflow) << number;
+    EXPECT_EQ(show(2, 2), "N:7= 7");
+    EXPECT_EQ(cells_stored(), 2);
+  }
+  t.write_file("T.WS", crlf({"7,9E61"}));
+  EXPECT_EQ(load(ExchangeKind::mailmerge, "T.WS"), err::overflow);
   EXPECT_EQ(show(2, 2), "N:7= 7");
+  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
   // Through the dialogue the error is reported and the end of Load is not
   // reached.
   t.st.sheet_file = "OTHER";
