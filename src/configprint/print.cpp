@@ -214,6 +214,20 @@ class Dialogue {
     st_.edit_pos = 1;
   }
 
+  // Asks question q in a field of `width` holding `text`, read by `edit`
+  // (one of the line editor's entries); on accept the answer is in
+  // `input_buf`.
+  template <class Edit>
+  Answer edit_field(int16_t q, int16_t msg, std::string_view text, int width, Edit edit) {
+    show_path(q);
+    st_.msg_no = msg;
+    open_field(text, width);
+    edit();
+    if (st_.key_code == keys::cancel) return Answer::restart;
+    if (st_.key_code == keys::backspace) return Answer::back;
+    return Answer::accept;
+  }
+
   // Puts the cursor at the answer's place for a one-key question.
   void key_place() {
     st_.out_line = st_.entry_line;
@@ -293,13 +307,11 @@ class Dialogue {
   Answer ask_number(int16_t q, int16_t msg, int width, int16_t& setting, Valid valid) {
     std::string text = std::to_string(setting);
     for (;;) {
-      show_path(q);
-      st_.msg_no = msg;
-      open_field(text, width);
-      st_.digits_only = 1;
-      EDITFLD(st_);
-      if (st_.key_code == keys::cancel) return Answer::restart;
-      if (st_.key_code == keys::backspace) return Answer::back;
+      const Answer a = edit_field(q, msg, text, width, [this] {
+        st_.digits_only = 1;
+        EDITFLD(st_);
+      });
+      if (a != Answer::accept) return a;
       const std::string typed = trimmed(st_.input_buf);
       const int16_t v = digits_value(typed);
       if (!valid(v)) {
@@ -316,12 +328,9 @@ class Dialogue {
   Answer ask_options() {
     std::string text = st_.print_options;
     for (;;) {
-      show_path(q_options);
-      st_.msg_no = msg_options;
-      open_field(text, options_width);
-      KEYBOARD(st_);
-      if (st_.key_code == keys::cancel) return Answer::restart;
-      if (st_.key_code == keys::backspace) return Answer::back;
+      const Answer a =
+          edit_field(q_options, msg_options, text, options_width, [this] { KEYBOARD(st_); });
+      if (a != Answer::accept) return a;
       std::string letters;
       bool bad = false;
       for (char c : st_.input_buf) {
@@ -390,12 +399,9 @@ class Dialogue {
   Answer ask_file() {
     std::string text = st_.print_file;
     for (;;) {
-      show_path(q_file);
-      st_.msg_no = msg_file_name;
-      open_field(text, file_name_width);
-      EDITFLD(st_);
-      if (st_.key_code == keys::cancel) return Answer::restart;
-      if (st_.key_code == keys::backspace) return Answer::back;
+      const Answer a =
+          edit_field(q_file, msg_file_name, text, file_name_width, [this] { EDITFLD(st_); });
+      if (a != Answer::accept) return a;
       const std::string name = trimmed(st_.input_buf);
       text = name;
       if (name.empty() || drive_only(name)) {

@@ -34,7 +34,11 @@ TEST_F(PrintTest, CellsArePlacedAsOnTheScreen) {
     s.cell_decimals = 0;
   });
   put(4, 4, "-3", [](State& s) { s.cell_justify = 3; });
-  ASSERT_TRUE(print(to_printer("A1:D4", ""))) << t.screen();
+  put(2, 5, "\"runs into the margin", [](State& s) { s.cell_justify = 2; });
+  put(1, 6, "\"ab");
+  put(2, 6, "\"0123456789", [](State& s) { s.cell_justify = 2; });
+  put(1, 7, "\"centred wider than its column", [](State& s) { s.cell_justify = 1; });
+  ASSERT_TRUE(print(to_printer("A1:D7", ""))) << t.screen();
   expect_output("cells.txt", t.printer.bytes);
 }
 
@@ -51,6 +55,15 @@ void wide_sheet(PrintBench& p, State& st, int rows) {
     for (int16_t r = 1; r <= rows; ++r)
       p.put_cell(c, r, "\"" + col_letters(c) + std::to_string(r) + "-cell");
   }
+}
+
+// Pages of `page_lines` without margins; columns A and B ten wide.
+void bare_pages(State& st, int16_t page_lines) {
+  st.col_width[1] = 10;
+  st.col_width[2] = 10;
+  st.page_lines = page_lines;
+  st.top_margin = 0;
+  st.left_margin = 0;
 }
 
 TEST_F(PrintTest, WideRangePrintsInStripsEachOnANewSheet) {
@@ -104,12 +117,7 @@ TEST_F(PrintTest, HeadingAndFootingRowsFrameEveryPage) {
 }
 
 TEST_F(PrintTest, DotCommandsSendCodesAndBreakPages) {
-  State& st = t.st;
-  st.col_width[1] = 10;
-  st.col_width[2] = 10;
-  st.page_lines = 10;
-  st.top_margin = 0;
-  st.left_margin = 0;
+  bare_pages(t.st, 10);
   put(1, 1, "\"line 1");
   put(1, 2, "\".cp 5");  // 10 - 1 - 1 = 8 lines left: no break
   put(1, 3, "\"line 3");
@@ -130,12 +138,7 @@ TEST_F(PrintTest, DotCommandsSendCodesAndBreakPages) {
 }
 
 TEST_F(PrintTest, DirectivesInFormulaCellsActAsDotCommands) {
-  State& st = t.st;
-  st.col_width[1] = 10;
-  st.col_width[2] = 10;
-  st.page_lines = 10;
-  st.top_margin = 0;
-  st.left_margin = 0;
+  bare_pages(t.st, 10);
   for (int16_t r = 1; r <= 5; ++r) put(1, r, "\"line " + std::to_string(r));
   put(2, 6, "=PAGE(4)");  // 10 - 5 - 1 = 4 lines left: no break, the row is not printed
   put(2, 7, "=PAGE(5)");  // 5 is more than the 4 left: a new page
