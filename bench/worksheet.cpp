@@ -9,8 +9,10 @@
 // program waits for one, so every key is followed by the showing of the
 // screen, as for a user typing. Reported: cursor moves inside the window,
 // moves one row past the window (scrolled by one line), and page moves
-// (whole-window redraws), each with bytes per key (mean and largest) and
-// the time from the key read to the screen shown (mean and largest).
+// (whole-window redraws), each with bytes per key (mean and largest; and of
+// them the characters shown, the rest being cursor moves, colours and the
+// attribute reset curses sends after every update) and the time from the
+// key read to the screen shown (mean and largest).
 //
 // Usage: bench_worksheet (run from anywhere; MOXTAB.MSG is found beside the
 // moxtab executable one directory up, or in the current directory).
@@ -47,15 +49,48 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<long> g_bytes{0};
+// The bytes outside control sequences: the characters shown.
+std::atomic<long> g_text_bytes{0};
+
+// Tells the characters shown from the control sequences around them.
+class TextCounter {
+ public:
+  void feed(unsigned char b) {
+    switch (state_) {
+      case State::text:
+        if (b == 0x1b)
+          state_ = State::escape;
+        else if (b >= 0x20)
+          ++g_text_bytes;
+        return;
+      case State::escape:
+        state_ = b == '[' ? State::csi : (b == '(' || b == ')') ? State::charset : State::text;
+        return;
+      case State::csi:
+        if (b >= 0x40 && b <= 0x7e) state_ = State::text;
+        return;
+      case State::charset:
+        state_ = State::text;
+        return;
+    }
+  }
+
+ private:
+  enum class State { text, escape, csi, charset };
+  State state_ = State::text;
+};
 
 // Drains the terminal side of the pseudo-terminal, counting the bytes.
 void drain(int master, std::atomic<bool>& stop) {
   char buf[8192];
+  TextCounter text;
   while (!stop) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0) continue;
     ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0) g_bytes += n;
+    if (n <= 0) continue;
+    for (ssize_t i = 0; i < n; ++i) text.feed(static_cast<unsigned char>(buf[i]));
+    g_bytes += n;
   }
 }
 
@@ -72,6 +107,7 @@ long settled_bytes() {
 
 struct Sample {
   long bytes = 0;
+  long text = 0;
   double ms = 0;
 };
 
@@ -85,7 +121,7 @@ class PacedKeys : public pc::KeySource {
     if (reading_) {
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - read_at_).count();
       const long bytes = settled_bytes();
-      samples.push_back({bytes - bytes_at_read_, ms});
+      samples.push_back({bytes - bytes_at_read_, g_text_bytes - text_at_read_, ms});
       reading_ = false;
     }
     if (keys_.empty()) throw pc::ScriptEnd{};
@@ -98,6 +134,7 @@ class PacedKeys : public pc::KeySource {
     keys_.pop_front();
     released_ = false;
     bytes_at_read_ = settled_bytes();
+    text_at_read_ = g_text_bytes;
     read_at_ = Clock::now();
     reading_ = true;
     pc::BiosKey k;
@@ -111,6 +148,7 @@ class PacedKeys : public pc::KeySource {
   // Measures from now to the next showing, as if a key had been read.
   void mark() {
     bytes_at_read_ = settled_bytes();
+    text_at_read_ = g_text_bytes;
     read_at_ = Clock::now();
     reading_ = true;
   }
@@ -125,6 +163,7 @@ class PacedKeys : public pc::KeySource {
   bool released_ = false;
   bool reading_ = false;
   long bytes_at_read_ = 0;
+  long text_at_read_ = 0;
   Clock::time_point read_at_;
 };
 
@@ -166,17 +205,20 @@ void fill_worksheet(State& st) {
 
 void report(int out, const char* what, const std::vector<Sample>& s, size_t from, size_t to) {
   if (to <= from) return;
-  long total = 0, most = 0;
+  long total = 0, most = 0, text = 0;
   double ms = 0, slowest = 0;
   for (size_t i = from; i < to; ++i) {
     total += s[i].bytes;
+    text += s[i].text;
     most = std::max(most, s[i].bytes);
     ms += s[i].ms;
     slowest = std::max(slowest, s[i].ms);
   }
   const double n = static_cast<double>(to - from);
-  dprintf(out, "%-34s %4zu keys  bytes/key %7.1f (max %5ld)  key to screen %6.3f ms (max %6.3f)\n",
-          what, to - from, total / n, most, ms / n, slowest);
+  dprintf(out,
+          "%-34s %4zu keys  bytes/key %7.1f (max %5ld, shown characters %6.1f)  "
+          "key to screen %6.3f ms (max %6.3f)\n",
+          what, to - from, total / n, most, text / n, ms / n, slowest);
 }
 
 std::string message_dir() {
