@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -47,6 +48,9 @@ void make_backup(State& st, const std::string& name) {
 // (back to the name), Esc (Save again from the start).
 Exists ask_overwrite(State& st, const std::string& name) {
   if (!file_exists(st.pc, name)) return Exists::write;
+  // A directory of that name is neither replaced nor moved to the backup
+  // name.
+  if (std::filesystem::is_directory(host_path(st.pc, name))) raise_error(err::permission_denied);
   for (;;) {
     show_path(st, 3);
     const int16_t col = st.out_col;

@@ -238,12 +238,23 @@ TEST_F(FilesTest, ExistingFileQuestionGoesBackOrStartsAgain) {
 }
 
 TEST_F(FilesTest, SavingOntoADirectoryKeepsItAndReportsTheError) {
-  std::filesystem::create_directory(std::filesystem::path(t.dir()) / "ADIR");
+  const std::filesystem::path dir = std::filesystem::path(t.dir()) / "ADIR";
+  std::filesystem::create_directory(dir);
+  t.write_file("ADIR/INSIDE", "kept");
   number(1, 1, "1");
-  run('S', "ADIR\rO\r");
-  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(t.dir()) / "ADIR"));
-  EXPECT_EQ(t.started().back(), "MOXTAB2");
-  EXPECT_EQ(t.st.sheet_changed, 1);
+  run('S', "ADIR\r");
+  ASSERT_TRUE(t.script_ended());
+  EXPECT_TRUE(t.shows(TestSystem::message(96))) << t.screen();
+  t.keys.keys.clear();
+  for (const char* answer : {"\r", "O\r", "B\r"}) {
+    SCOPED_TRACE(answer);
+    run('S', std::string("ADIR \r") + answer);
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_EQ(t.read_file("ADIR/INSIDE"), "kept");
+    EXPECT_FALSE(t.has_file("ADIR.BAK"));
+    EXPECT_EQ(t.started().back(), "MOXTAB2");
+    EXPECT_EQ(t.st.sheet_changed, 1);
+  }
 }
 
 TEST_F(FilesTest, SaveIntoAMissingDirectoryIsReported) {
