@@ -615,5 +615,35 @@ TEST_F(LoadTest, RandomBytesNeverHarmTheWorksheet) {
   }
 }
 
+TEST_F(LoadTest, ExchangeExtensionsGoToTheirForms) {
+  number(1, 1, "12.5");
+  text(2, 1, "word");
+  t.st.sheet_changed = 1;
+  run('S', "X.DIF\rALL\rR");
+  ASSERT_EQ(t.started().back(), "MOXTAB2") << t.screen();
+  ASSERT_TRUE(t.has_file("X.DIF"));
+  EXPECT_EQ(line_at(t.read_file("X.DIF"), 0), "TABLE");
+  EXPECT_EQ(t.st.sheet_file, "X.DIF");
+  EXPECT_EQ(t.st.sheet_changed, 1);
+  ZAP(t.st);
+  load("X.DIF", "A1\rR");
+  ASSERT_EQ(t.started().back(), "MOXTAB2") << t.screen();
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::parse("12.5"));
+  RETRIEVE(t.st, 2, 1);
+  EXPECT_EQ(t.st.cell_text, "word");
+  EXPECT_EQ(t.st.sheet_file, "X.DIF");
+  // Esc in the block dialogue starts Load again from the name, offering
+  // nothing; Backspace goes back to the name with it kept.
+  t.keys.keys.clear();
+  run('L', "X.DIF\r", {27});
+  ASSERT_TRUE(t.script_ended());
+  EXPECT_EQ(t.text(t.st.entry_line, 7, 20), "/Load,              ") << t.screen();
+  t.keys.keys.clear();
+  run('L', "X.DIF\r", {8});
+  ASSERT_TRUE(t.script_ended());
+  EXPECT_EQ(t.text(t.st.entry_line, 7, 20), "/Load,X.DIF         ") << t.screen();
+}
+
 }  // namespace
 }  // namespace mox::test
