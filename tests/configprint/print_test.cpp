@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "print_fixture.h"
 #include "store/celcoord.h"
+#include "store/encode.h"
 
 namespace mox::test {
 namespace {
@@ -191,6 +193,13 @@ TEST_F(PrintTest, CellListingShowsEveryCellWithItsFormats) {
     s.cell_bargraph = 1;
     s.cell_hide = 2;
   });
+  put(1, 4, "12", [](State& s) {
+    s.cell_xref = "C" + std::string("OTHER.TAB") + std::string(5, ' ') + ref_item(2, 17);
+  });
+  put(2, 4, "\"Smith", [](State& s) {
+    s.cell_xref = "FPEOPLE        NAME        \"SMITH\"" + std::string(18, ' ') + "2  FIRST#";
+  });
+  st.copies = 3;  // copies do not apply to the listing
   ASSERT_TRUE(print(to_printer("ALL", "CD"))) << t.screen();
   expect_output("listing.txt", t.printer.bytes);
 }
@@ -207,6 +216,39 @@ TEST_F(PrintTest, ShowFormulasPrintsEntriesWithProtection) {
   put(1, 2, "\"hidden", [](State& s) { s.cell_hide = 1; });
   ASSERT_TRUE(print(to_printer("A1:C2", ""))) << t.screen();
   expect_output("formulas.txt", t.printer.bytes);
+}
+
+// Settings no one would choose, from the dialogue or a profile: each
+// printout ends, with the pages it asks for.
+TEST(PrintSettings, AbsurdValuesStillEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(State&)> set;
+    std::string options;
+    std::string answers;
+    long form_feeds;
+  } const cases[] = {
+      {"no page length", [](State& st) { st.page_lines = 0; }, "", "", 1},
+      {"footing larger than the page", [](State& st) { st.page_lines = 1; }, "F",
+       answer("1") + answer("9"), 1},
+      {"heading larger than the page", [](State& st) { st.page_lines = 2; }, "H",
+       answer("1") + answer("5"), 2},
+      {"page of one line", [](State& st) { st.page_lines = 1; }, "", "", 6},
+      {"margin from a profile beyond the width", [](State& st) { st.left_margin = 600; }, "", "",
+       8},
+      {"largest margins and copies", [](State&) {}, "OMT",
+       answer("99") + answer("99") + answer("99"), 99 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintBench p;
+    for (int16_t r = 1; r <= 6; ++r) p.put(1, r, "\"row " + std::to_string(r));
+    c.set(p.t.st);
+    ASSERT_TRUE(p.print(p.to_printer("A1:A6", c.options, c.answers))) << p.t.screen();
+    const std::string& out = p.t.printer.bytes;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), c.form_feeds)
+        << visible(out.substr(0, 400));
+  }
 }
 
 }  // namespace
