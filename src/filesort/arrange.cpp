@@ -34,7 +34,6 @@ constexpr int column_key_width = 2;
 constexpr int row_key_width = 4;
 constexpr int32_t min_free_string_memory = 1000;
 
-constexpr std::string_view sorting_note = "Sorting. Stand by . . . ";
 constexpr std::string_view adjusting_note = "Adjusting formulas. Stand by . . .";
 
 // What the dialogue settled: the kind of arrangement, the block of items
@@ -445,9 +444,7 @@ void arrange(State& st) {
   }
   std::vector<int16_t> order(static_cast<size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i)] = static_cast<int16_t>(i);
-  sort_items(keys, order, [&](int pass) {
-    show_note(st, std::string(sorting_note) + "[Sort pass " + std::to_string(pass) + "]");
-  });
+  sort_items(keys, order, [&](int pass) { show_note(st, sort_pass_note(pass)); });
   std::vector<int> new_place(static_cast<size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) new_place[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
 

@@ -142,6 +142,10 @@ std::vector<int> sort_increments(int n) {
   return out;
 }
 
+std::string sort_pass_note(int pass) {
+  return std::string(sorting_note) + "[Sort pass " + std::to_string(pass) + "]";
+}
+
 void sort_items(const SortKeys& keys, std::vector<int16_t>& order,
                 const std::function<void(int pass)>& after_pass) {
   const int n = static_cast<int>(order.size()) - 1;

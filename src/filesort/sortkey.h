@@ -54,6 +54,11 @@ class SortKeys {
 // pass when t > 1 and then the list entries t - 1 down to 1.
 std::vector<int> sort_increments(int n);
 
+// The note shown while the keys are built, and after each pass of the sort
+// with the pass number.
+inline constexpr std::string_view sorting_note = "Sorting. Stand by . . . ";
+std::string sort_pass_note(int pass);
+
 // Orders `order` (elements 1 .. n hold item numbers; element 0 is unused)
 // so that the keys of the items it names ascend. `after_pass` is called
 // with the number of each pass once it is done.

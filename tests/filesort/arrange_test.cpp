@@ -312,6 +312,7 @@ TEST_F(ArrangeTest, ThreeKeysEachWithItsOwnOrder) {
   }
   ASSERT_TRUE(run("C" + field("B") + "A" + field("D") + "D" + field("C") + "A"));
   EXPECT_EQ(column(1, 1, 6), (Texts{"r3", "r5", "r6", "r1", "r4", "r2"}));
+  EXPECT_TRUE(t.shows("Adjusting formulas. Stand by . . .")) << t.screen();
   EXPECT_EQ(st().sheet_changed, 1);
   EXPECT_EQ(st().redraw_pending, 1);
 }
@@ -766,6 +767,11 @@ TEST(ArrangeSort, IncrementsOfThePasses) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(sort_increments(c.n), c.increments);
   }
+}
+
+TEST(ArrangeSort, PassNotes) {
+  EXPECT_EQ(sort_pass_note(1), "Sorting. Stand by . . . [Sort pass 1]");
+  EXPECT_EQ(sort_pass_note(6), "Sorting. Stand by . . . [Sort pass 6]");
 }
 
 TEST(ArrangeSort, OrdersManyKeysAndReportsEachPass) {
