@@ -45,8 +45,8 @@ struct PrintJob {
 };
 
 // The number of body lines of a page: `page_lines`, less the footing rows
-// and one line when the footing is printed. 0 or less means pages never
-// fill.
+// and one line when the footing is printed (a first footing row of at
+// least 1 and a last row not above it). 0 or less means pages never fill.
 int body_lines(const State& st, bool footing);
 
 // Prints the job to `print_dest`; false when the user stopped it.

@@ -146,3 +146,23 @@ TEST_F(PrintTest, AStartAgainKeepsTheAnswersGivenSoFar) {
 
 }  // namespace
 }  // namespace mox::test
+
+namespace mox::test {
+namespace {
+
+TEST(PrintFromTheWorksheet, MenuPrintHandsOverPrintsAndReturns) {
+  TestSystem t;
+  t.prepare_worksheet();
+  t.st.left_margin = 0;
+  t.st.top_margin = 0;
+  t.type("hello\r/P").type(answer("A1") + keep + keep + answer("") + "P");
+  t.run("MOXTAB2");
+  EXPECT_TRUE(t.script_ended());
+  EXPECT_EQ(t.started(), (Programs{"MOXTAB2", "MOXTAB3", "MOXTAB2"}));
+  EXPECT_EQ(t.printer.bytes, "hello\r\n\r\n\f");
+  EXPECT_EQ(t.printer.jobs, 1);
+  EXPECT_EQ(t.text(t.st.entry_line, 1, 6), "A1   >") << t.screen();
+}
+
+}  // namespace
+}  // namespace mox::test
