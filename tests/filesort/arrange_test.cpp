@@ -203,6 +203,21 @@ TEST_F(ArrangeTest, DefaultRanksAscendingAndDescending) {
   }
 }
 
+TEST_F(ArrangeTest, ErrorValuesSortAsSmallNegativeNumbers) {
+  for (const char* order : {"A", "D"}) {
+    SCOPED_TRACE(order);
+    fresh();
+    labelled_column({"0", "", "-1", "1"});
+    st().work_text = "1/0";
+    ENCODE(st());
+    put(1, 2, 1, st().work_text, Decimal::error_marker(), "");
+    ASSERT_TRUE(run(std::string("C") + field("A") + order + "\r"));
+    const Texts want =
+        std::string(order) == "A" ? Texts{"r3", "r2", "r1", "r4"} : Texts{"r4", "r1", "r2", "r3"};
+    EXPECT_EQ(column(2, 1, 4), want);
+  }
+}
+
 TEST_F(ArrangeTest, CaseRules) {
   struct Case {
     int16_t sort_case;
