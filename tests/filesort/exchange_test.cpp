@@ -185,7 +185,8 @@ TEST_F(ExchangeSaveTest, CancelAndBackspaceLeaveTheDialogue) {
   for (const Case& c : cases) {
     t.type(c.keys);
     ExchangeEnd end = ExchangeEnd::done;
-    ASSERT_TRUE(run_save(ExchangeKind::dif, "T.DIF", &end)) << int(c.keys[0]);
+    ASSERT_TRUE(run_save(ExchangeKind::dif, "T.DIF", &end))
+        << "first key " << static_cast<int>(c.keys[0]);
     EXPECT_EQ(end, c.end) << c.keys;
     EXPECT_FALSE(t.has_file("T.DIF"));
   }
