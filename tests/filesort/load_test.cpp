@@ -615,6 +615,31 @@ TEST_F(LoadTest, RandomBytesNeverHarmTheWorksheet) {
   }
 }
 
+TEST(LoadAndSave, TypedWorksheetSavedAndLoadedThroughTheMenu) {
+  TestSystem t;
+  // Entries typed at the worksheet prompt, saved, and the file loaded back
+  // over them with the worksheet cleared first (Z).
+  t.type("12\r").key(333);
+  t.type("'Total\r").key(333);
+  t.type("A1*2\r");
+  t.type("/SBOOK\r");
+  t.type("/LBOOK\rAZ");
+  t.start();
+  ASSERT_TRUE(t.script_ended()) << t.screen();
+  EXPECT_EQ(t.started(), (std::vector<std::string>{"MOXTAB", "MOXTAB2", "MOXTAB4", "MOXTAB2",
+                                                   "MOXTAB4", "MOXTAB2"}));
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(12));
+  RETRIEVE(t.st, 2, 1);
+  EXPECT_EQ(t.st.cell_text, "Total");
+  RETRIEVE(t.st, 3, 1);
+  EXPECT_EQ(t.st.cell_type, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(24));
+  EXPECT_EQ(t.st.sheet_file, "BOOK");
+  EXPECT_EQ(t.st.sheet_changed, 0);
+  EXPECT_TRUE(t.shows("24.00")) << t.screen();
+}
+
 TEST_F(LoadTest, ExchangeExtensionsGoToTheirForms) {
   number(1, 1, "12.5");
   text(2, 1, "word");
