@@ -152,7 +152,9 @@ TEST_F(ConfigureTest, LayoutTakesTheSixOrdersInAnyCase) {
     EXPECT_EQ(s.st.layout, c.layout);
     EXPECT_EQ(s.st.entry_line, c.entry_line);
     EXPECT_EQ(s.bells(), c.bells);
-    if (c.bells == 0) EXPECT_EQ(s.text(c.entry_line, 7, 11), "/Configure,") << s.screen();
+    if (c.bells == 0) {
+      EXPECT_EQ(s.text(c.entry_line, 7, 11), "/Configure,") << s.screen();
+    }
   }
 }
 
