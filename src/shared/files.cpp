@@ -72,7 +72,9 @@ struct SplitName {
 SplitName split_name(const pc::Platform* platform, std::string_view name) {
   SplitName out;
   std::string rest(name);
+  bool drive_given = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    drive_given = true;
     char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
     rest.erase(0, 2);
     if (platform) {
@@ -85,7 +87,10 @@ SplitName split_name(const pc::Platform* platform, std::string_view name) {
   std::string dir_part = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
   out.leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
   if (!dir_part.empty()) {
-    if (dir_part[0] == '/') {
+    // Without a drive a leading separator starts a Linux path from the
+    // root; after a drive prefix it is the root of that drive, which is the
+    // drive's directory.
+    if (dir_part[0] == '/' && !drive_given) {
       out.dir = dir_part;
     } else {
       // Each directory component is matched ignoring case too.

@@ -122,6 +122,15 @@ TEST_F(FilesTest, DrivePrefixesMapToDirectories) {
   EXPECT_TRUE(file_exists(&platform_, "B:THERE.MOX"));
   EXPECT_TRUE(file_exists(&platform_, "b:there.mox"));
   EXPECT_FALSE(file_exists(&platform_, "B:HERE.MOX"));
+  // A separator after the drive starts at that drive's root: its directory,
+  // or the current one for a drive without a setting.
+  fs::create_directory("bdrive/Sub");
+  spit("bdrive/Sub/deep.mox", "x\n");
+  EXPECT_TRUE(file_exists(&platform_, "B:\\THERE.MOX"));
+  EXPECT_TRUE(file_exists(&platform_, "B:\\SUB\\DEEP.MOX"));
+  EXPECT_EQ(host_path(&platform_, "B:\\SUB\\DEEP.MOX"), dir_ + "/bdrive/Sub/deep.mox");
+  EXPECT_TRUE(file_exists(&platform_, "A:\\HERE.MOX"));
+  EXPECT_EQ(host_path(&platform_, "A:/HERE.MOX"), "HERE.MOX");
 }
 
 TEST_F(FilesTest, FailuresRaiseTheSystemsErrorNumbers) {
