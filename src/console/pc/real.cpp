@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,7 @@ class SystemPlatform : public RealPlatform {
     platform.clock = &clock_;
     platform.printer = &printer_;
     platform.exe_dir = executable_dir(argv0);
+    platform.drives = drive_settings([](const char* name) { return std::getenv(name); });
   }
 
  private:
@@ -76,6 +78,17 @@ class SystemPlatform : public RealPlatform {
 };
 
 }  // namespace
+
+std::map<char, std::string> drive_settings(const std::function<const char*(const char*)>& lookup) {
+  std::map<char, std::string> drives;
+  std::string name = "MOXTAB_DRIVE_?";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    name.back() = letter;
+    const char* dir = lookup(name.c_str());
+    if (dir != nullptr && *dir != '\0') drives[letter] = dir;
+  }
+  return drives;
+}
 
 std::unique_ptr<RealPlatform> make_real_platform(const char* argv0) {
   return std::make_unique<SystemPlatform>(argv0);
