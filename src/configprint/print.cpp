@@ -463,6 +463,9 @@ void finish_printer(State& st) {
 }  // namespace
 
 void print(State& st) {
+  // One Esc cancels in every question of the dialogue, whatever the
+  // program before left in the switch.
+  st.double_escape = 0;
   Dialogue dialogue(st);
   PrintJob job;
   if (!dialogue.run(job)) return;

@@ -72,6 +72,7 @@ TEST_F(PrintTest, RangeQuestionLeavesOnEscCtrlCAndBackspace) {
   for (const std::string keys : {"\x1b", "\x03", "\b"}) {
     PrintBench p;
     p.t.st.page_number = 4;
+    p.t.st.double_escape = 1;
     EXPECT_TRUE(p.print(keys)) << p.t.screen();
     EXPECT_TRUE(p.t.printer.bytes.empty());
     EXPECT_EQ(p.t.st.page_number, 1);

@@ -110,10 +110,7 @@ inline void expect_output(const std::string& name, const std::string& bytes) {
 // One worksheet at its prompt; a table of cases makes one for each case.
 class PrintBench {
  public:
-  PrintBench() {
-    t.prepare_worksheet();
-    t.st.double_escape = 0;
-  }
+  PrintBench() { t.prepare_worksheet(); }
 
   // Stores an entry: "=..." a formula (evaluated at once), a text starting
   // with a quotation mark, anything else a number. `format` may set the
