@@ -712,9 +712,9 @@ TEST_F(ArrangeTest, ArrangeFromTheMenuShowsTheSortedWorksheet) {
   EXPECT_NE(row3.find("r2"), std::string::npos) << t.screen();
 }
 
-// Bursts of keys of every kind through the dialogue: Arrange always ends or
-// waits for a key, and the worksheet holds the same cells, at most in
-// another order.
+// Bursts of keys of every kind through the dialogue, on wide and narrow
+// screens: Arrange always ends or waits for a key, and the worksheet holds
+// the same cells, at most in another order.
 TEST_F(ArrangeTest, BurstsOfKeysLeaveTheSameCells) {
   static const std::vector<int> extended = {271, 315, 327, 328, 329, 331,
                                             333, 335, 336, 337, 338, 339};
@@ -722,6 +722,11 @@ TEST_F(ArrangeTest, BurstsOfKeysLeaveTheSameCells) {
   for (unsigned seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE(seed);
     fresh();
+    // The later seeds run on a 40-column screen, where the command path
+    // runs past the last column.
+    const int width = seed > 15 ? 40 : 80;
+    st().screen_width = static_cast<int16_t>(width);
+    t.platform.video.set_mode(width, 25);
     std::mt19937 gen(seed);
     for (int r = 1; r <= 12; ++r) {
       put_number(1, r, std::to_string(static_cast<int>(gen() % 9)));
