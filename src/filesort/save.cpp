@@ -23,7 +23,7 @@ using namespace filedlg;
 // The output is handed to the file table in pieces of about this size.
 constexpr size_t flush_at = 64 * 1024;
 
-enum class Exists { write, back_to_name, restart };
+enum class Exists { write, backup, back_to_name, restart };
 
 // True when two names mean the same file for the user (names are compared
 // without regard to case, as the system finds them).
@@ -34,15 +34,16 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
-// Keeps the old file under the backup name. A name that is its own backup
-// name (extension BAK) is simply replaced: removing "the old backup" would
-// remove the file itself.
+}  // namespace
+
 void make_backup(State& st, const std::string& name) {
   const std::string bak = backup_name(name);
   if (same_name(bak, name)) return;
   if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
   rename_file(st.pc, name, bak);
 }
+
+namespace {
 
 // The question for an existing file: Overwrite, Backup, N or Backspace
 // (back to the name), Esc (Save again from the start).
@@ -63,8 +64,7 @@ Exists ask_overwrite(State& st, const std::string& name) {
     }
     if (k == 'B') {
       print_entry(st, col, "Backup,");
-      make_backup(st, name);
-      return Exists::write;
+      return Exists::backup;
     }
   }
 }
@@ -102,12 +102,13 @@ void write_body(State& st) {
 
 }  // namespace
 
-void write_worksheet(State& st, const std::string& name) {
+void write_worksheet(State& st, const std::string& name, bool backup) {
   st.msg_text = "Saving file . . .";
   SHOWMSG(st);
   st.files.open_output(st.data_file, name);
   try {
     write_body(st);
+    if (backup) make_backup(st, name);
     st.files.close(st.data_file);
   } catch (const Trap&) {
     st.files.discard(st.data_file);
@@ -131,14 +132,18 @@ void save(State& st) {
       offer = name;
       continue;
     }
+    const bool backup = answer == Exists::backup;
     ExchangeKind kind{};
     if (exchange_kind_for(name, false, kind)) {
+      // The exchange forms write their file in one go once the block is
+      // chosen, so the old file moves to its backup name before.
+      if (backup) make_backup(st, name);
       const ExchangeEnd end = save_exchange(st, kind);
       if (end == ExchangeEnd::done) return;
       offer = end == ExchangeEnd::restart ? st.sheet_file : name;
       continue;
     }
-    write_worksheet(st, name);
+    write_worksheet(st, name, backup);
     return;
   }
 }

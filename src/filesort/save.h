@@ -1,11 +1,13 @@
 // The Save command of MOXTAB4: writes the worksheet to a worksheet file, or
 // a block of it to a DIF or mail-merge file, by the extension of the name.
 //
-// An existing file is overwritten or first renamed to its backup name, as
-// the user chooses. The file is written to a temporary file beside it and
-// put in place only when complete, so a failed save (full disk, no room for
-// the temporary file, a directory of that name) leaves the previous file as
-// it was; the failure is raised for MOXTAB4's error trap.
+// An existing file is overwritten or renamed to its backup name, as the
+// user chooses. The file is written to a temporary file beside it and put
+// in place only when complete; in the worksheet form the old file is
+// renamed to its backup name only once the new one is written, just before
+// it takes its place. So a failed save (full disk, no room for the
+// temporary file, a directory of that name) leaves the previous file as it
+// was; the failure is raised for MOXTAB4's error trap.
 #pragma once
 
 #include <string>
@@ -17,8 +19,14 @@ namespace mox {
 void save(State& st);
 
 // Writes the whole worksheet (cells, widths, settings) to `name` in the
-// worksheet form as the data file, showing the progress; clears
-// `sheet_changed` once the file is in place.
-void write_worksheet(State& st, const std::string& name);
+// worksheet form as the data file, showing the progress; with `backup` the
+// old file is renamed to its backup name before the new one takes its
+// place. Clears `sheet_changed` once the file is in place.
+void write_worksheet(State& st, const std::string& name, bool backup = false);
+
+// Renames the file `name` to its backup name, replacing an older backup. A
+// name that is its own backup name (extension BAK) is left to be replaced:
+// removing "the old backup" would remove the file itself.
+void make_backup(State& st, const std::string& name);
 
 }  // namespace mox

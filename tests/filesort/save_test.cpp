@@ -298,12 +298,9 @@ TEST_F(FilesTest, FailedWriteKeepsThePreviousFile) {
       run('S', std::string("BIG.TAB \r") + answer + "\r");
     }
     EXPECT_GT(t.bells(), 0);
-    if (*answer == 'O') {
-      EXPECT_EQ(t.read_file("BIG.TAB"), old);
-    } else {
-      EXPECT_EQ(t.read_file("BIG.BAK"), old);
-      EXPECT_FALSE(t.has_file("BIG.TAB"));
-    }
+    // With Backup the old file is moved only once the new one is written.
+    EXPECT_EQ(t.read_file("BIG.TAB"), old);
+    EXPECT_FALSE(t.has_file("BIG.BAK"));
     EXPECT_EQ(t.st.sheet_changed, 1);
     for (const auto& e : std::filesystem::directory_iterator(t.dir()))
       EXPECT_NE(e.path().filename().string().substr(0, 1), ".") << e.path();
