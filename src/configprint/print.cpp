@@ -120,7 +120,7 @@ class Dialogue {
           job.borders = has(st_.print_options, 'B');
           job.heading = has(st_.print_options, 'H');
           job.footing = has(st_.print_options, 'F');
-          job.pitch_code = pitch_;
+          job.pitch_code = has(st_.print_options, 'S') ? pitch_ : std::string();
           return true;
         default: {
           const Answer a = ask(q);

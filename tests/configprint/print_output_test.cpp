@@ -39,6 +39,13 @@ TEST_F(PrintTest, PitchCodeAndInitialisationGoFirstOnce) {
             "one\r\ntwo\r\n\r\n\f");
 }
 
+TEST_F(PrintTest, PitchChosenBeforeGoingBackIsDroppedWithItsOption) {
+  two_rows(*this);
+  ASSERT_TRUE(print(answer("A1:A2") + keep + keep + answer("S") + "C" + "\b" + answer("") + "P"))
+      << t.screen();
+  EXPECT_EQ(t.printer.bytes, "one\r\ntwo\r\n\r\n\f");
+}
+
 TEST_F(PrintTest, CopiesBelowOneCountAsOne) {
   for (const char* copies : {"0", "1"}) {
     PrintBench p;
