@@ -152,7 +152,11 @@ void place_window(State& st) {
   }
   if (st.title_col1 != 0) {
     const int cols = st.first_free_col - st.title_col1;
-    if (cols < 0)
+    // Title columns as the Title command freezes them fit the screen beside
+    // the row numbers with room for a scrolling column.
+    int width = 0;
+    for (int c = st.title_col1; c < st.first_free_col && c <= 255; ++c) width += st.col_width[c];
+    if (cols < 0 || width >= st.screen_width - 5)
       st.title_col1 = 0;
     else
       st.title_cols = static_cast<int16_t>(cols);
