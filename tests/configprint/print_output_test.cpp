@@ -46,6 +46,29 @@ TEST_F(PrintTest, PitchChosenBeforeGoingBackIsDroppedWithItsOption) {
   EXPECT_EQ(t.printer.bytes, "one\r\ntwo\r\n\r\n\f");
 }
 
+TEST_F(PrintTest, AllIsTheUsedPartOfTheWorksheet) {
+  struct Case {
+    bool filled;
+    std::string bytes;
+  } const cases[] = {
+      {false, "\r\n\r\n\f"},
+      {true, "one\r\ntwo\r\n   three\r\n\r\n\f"},
+  };
+  for (const Case& c : cases) {
+    PrintBench p;
+    p.t.st.left_margin = 0;
+    p.t.st.top_margin = 0;
+    if (c.filled) {
+      two_rows(p);
+      p.put(2, 3, "\"three", [](State& s) { s.cell_justify = 2; });
+      p.t.st.col_width[1] = 3;
+      p.t.st.col_width[2] = 5;
+    }
+    ASSERT_TRUE(p.print(p.to_printer("ALL", ""))) << p.t.screen();
+    EXPECT_EQ(visible(p.t.printer.bytes), visible(c.bytes));
+  }
+}
+
 TEST_F(PrintTest, CopiesBelowOneCountAsOne) {
   for (const char* copies : {"0", "1"}) {
     PrintBench p;
