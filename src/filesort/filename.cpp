@@ -127,7 +127,6 @@ bool ask_file_name(State& st, bool loading, const std::string& offer, std::strin
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
     const std::string typed = trim_blanks(st.input_buf);
     name = complete_file_name(typed, st.default_ext);
-    if (!loading) st.sheet_file = name;
     if (name.empty() || is_drive_only(name)) {
       st.input_buf = name;
       st.out_attr = st.display_color;
@@ -135,6 +134,9 @@ bool ask_file_name(State& st, bool loading, const std::string& offer, std::strin
       field_text = name;
       continue;
     }
+    // A name asked for only to list the disk does not replace the name of
+    // the worksheet's file.
+    if (!loading) st.sheet_file = name;
     if (loading) {
       bool exists = false;
       if (!trapped(st, [&] { exists = file_exists(st.pc, name); })) {

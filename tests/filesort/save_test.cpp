@@ -181,6 +181,12 @@ TEST_F(FilesTest, EmptyNameListsTheDirectoryAndAsksAgain) {
   EXPECT_TRUE(t.shows("LISTED.TAB")) << t.screen();
   EXPECT_EQ(t.text(t.st.entry_line, 7, 6), "/Save,");
   EXPECT_EQ(t.started(), (std::vector<std::string>{"MOXTAB4"}));
+  // Leaving after the listing keeps the worksheet's file name.
+  t.keys.keys.clear();
+  t.st.sheet_file = "KEPT.TAB";
+  run('S', "\x14\r", {27});
+  EXPECT_EQ(t.st.sheet_file, "KEPT.TAB");
+  EXPECT_FALSE(t.has_file("KEPT.TAB"));
 }
 
 TEST_F(FilesTest, EscOrBackspaceAtTheNameReturnsWithoutWriting) {
