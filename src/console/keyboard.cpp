@@ -57,7 +57,8 @@ void expand_smart_keys(State& st) {
   if (st.smart_key[1] == 0) return;
   for (int depth = 0; depth < smart_key_depth; ++depth) {
     const int i = smart_key_index(st, st.key_code);
-    if (i == 0) return;
+    if (i == 0 || st.smart_key_run >= smart_key_run_limit) return;
+    ++st.smart_key_run;
     std::string text = st.smart_text[i];
     STRING(st, text);
     if (text.empty()) raise_error(err::illegal_function);
@@ -99,6 +100,7 @@ void read_key_once(State& st, bool hold_for_redraw) {
       if (st.key_code == 0) return;
     } else {
       st.key_delay_start_ms = -1;
+      st.smart_key_run = 0;
       if (!st.pc->key_waiting()) return;
       const pc::BiosKey k = st.pc->read_key();
       if (k.ch == 255) return;

@@ -19,7 +19,10 @@
 // - Smart Keys: an expansion whose first key is again a Smart Key is
 //   expanded in turn, at most `smart_key_depth` times for one key read; the
 //   key reached then is delivered as it is, so a text that begins with its
-//   own key cannot loop.
+//   own key cannot loop. A text that holds its own key further on would
+//   refill the queue for ever: after `smart_key_run_limit` expansions
+//   without the queue running dry, queued keys are delivered unexpanded
+//   until it does, and the keyboard is read again.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +62,7 @@ inline constexpr int16_t del = 339;
 
 inline constexpr int key_delay_unit_ms = 50;
 inline constexpr int smart_key_depth = 10;
+inline constexpr int smart_key_run_limit = 1000;
 
 // Polls once: a key in `key_code`, or 0.
 void READKEY(State& st);

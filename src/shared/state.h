@@ -669,6 +669,12 @@ struct State {
   // While queued keys are played back slowly (key_delay), the monotonic time
   // at which the countdown for the next queued key started; -1 = none running.
   int64_t key_delay_start_ms = -1;
+  // Smart Key expansions made since the key reader last found the queue
+  // empty. A text that holds its own key after its first character (itself
+  // or through other Smart Keys) refills the queue on every expansion; the
+  // reader counts them and stops expanding at its limit until the queue has
+  // run dry, so the keyboard is read again.
+  int32_t smart_key_run = 0;
 
   // ---- Display layer: private state of the window drawing ----
   // The window origin when a whole-window drawing was interrupted. A resumed

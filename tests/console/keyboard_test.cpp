@@ -137,6 +137,39 @@ TEST_F(KeyboardTest, ASelfReferencingSmartKeyStopsAtTheDepthBound) {
   EXPECT_EQ(st.key_queue.size(), static_cast<size_t>(smart_key_depth));
 }
 
+// A text that holds its own key after its first character refills the
+// queue at every expansion. The run of expansions is bounded: the queue
+// runs dry and the keyboard is read again.
+TEST_F(KeyboardTest, ASmartKeyHoldingItsOwnKeyFurtherOnEndsAndTheKeyboardComesBack) {
+  const struct {
+    const char* what;
+    std::string text1, text2;
+  } cases[] = {
+      {"its own key at the end", "x[376]", ""},
+      {"through another key", "x[377]", "y[376]"},
+      {"twice over", "[376]x[376]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.key_queue.clear();
+    smart(1, kAlt1, c.text1);
+    smart(2, c.text2.empty() ? 0 : kAlt2, c.text2);
+    keys.keys.clear();
+    keys.key(kAlt1).type("q");
+    int polls = 0;
+    int16_t k = 0;
+    while (k != 'q' && polls < 100 * smart_key_run_limit) {
+      k = poll();
+      ++polls;
+    }
+    EXPECT_EQ(k, 'q') << "the typed key after the Smart Key never came";
+    EXPECT_TRUE(st.key_queue.empty());
+    // The next Smart Key typed is expanded again.
+    keys.key(kAlt1);
+    EXPECT_EQ(poll(), c.text1[0] == 'x' ? 'x' : kAlt1);
+  }
+}
+
 TEST_F(KeyboardTest, AnEmptySmartKeyTextEndsInTheErrorReporter) {
   smart(1, kAlt1, "");
   keys.key(kAlt1).key(13);
