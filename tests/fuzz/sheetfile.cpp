@@ -5,6 +5,10 @@
 // limits, the window keeps a scrolling row, the file is unchanged, and
 // saving what was loaded, loading that and saving again gives the same
 // file (after the first save, which drops formatted empty cells).
+//
+// The run works in a temporary directory of its own (the whole system on
+// the virtual platform), so crash inputs land there unless
+// -artifact_prefix names a directory.
 #include "filesort/sheetfile.h"
 
 #include <stdlib.h>
