@@ -2,12 +2,15 @@
 //
 // The worksheet program starts it with the command letter in `key_code`
 // ("C" Configure, "P" Print). It stops at once, silently, when the start-up
-// program has not run (`started_ok` 0). Every command, a letter it does not
+// program has not run (`started_ok` 0). A command starts with the key
+// reader's one-edit switches off (the worksheet's prompt hands over with
+// Esc set to need pressing twice). Every command, a letter it does not
 // know, and a trapped error all end through one exit sequence: the data file
 // closed, message 14 shown without waiting, the entry line erased from
 // column 7, `page_number` 1, `mem_show_count` 0, and, when Configure changed
-// the worksheet size, the cell index cut to 1 x 1 so that MOXTAB2 makes it
-// anew at the new size; then MOXTAB2 is started again.
+// the worksheet size, the worksheet emptied, the cell index cut to 1 x 1 so
+// that MOXTAB2 makes it anew at the new size, and the window placed again;
+// then MOXTAB2 is started again.
 #pragma once
 
 #include <cstdint>
