@@ -167,3 +167,41 @@ TEST(PrintFromTheWorksheet, MenuPrintHandsOverPrintsAndReturns) {
 
 }  // namespace
 }  // namespace mox::test
+
+namespace mox::test {
+namespace {
+
+// Bursts of keys of every kind through the dialogue and the printing: every
+// run ends, the settings stay within what the fields allow, and a command
+// that handed back left no file open.
+TEST(PrintKeyBursts, AnyKeysEndCleanly) {
+  const std::vector<int> alphabet = {'\r', '\r', '\r', '\r', '\r', '\r', '\b', 3,   ',', ' ',
+                                     20,   '0',  '1',  '2',  '5',  '9',  'D',  'P', 'C', 'S',
+                                     'B',  'O',  'M',  'T',  'H',  'F',  'A',  'N', 'x', ':',
+                                     '.',  328,  331,  333,  336,  339,  338};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PrintBench p;
+    p.put(1, 1, "\"text");
+    p.put(2, 2, "=PAGE(3)");
+    p.put(1, 3, "12.5");
+    p.t.type("\r");
+    for (int k = 0; k < 40; ++k) p.t.key(alphabet[next() % alphabet.size()]);
+    p.t.st.key_code = 'P';
+    p.t.run("MOXTAB3");
+    EXPECT_TRUE(p.t.script_ended());
+    const State& st = p.t.st;
+    EXPECT_GE(st.print_width, 1);
+    EXPECT_LE(st.print_width, 255);
+    EXPECT_LE(st.left_margin, 99);
+    if (p.t.started().size() > 1) EXPECT_FALSE(st.files.is_open(st.data_file));
+  }
+}
+
+}  // namespace
+}  // namespace mox::test
