@@ -92,6 +92,10 @@ void read_key_once(State& st, bool hold_for_redraw) {
   trapped(st, [&] {
     st.key_code = 0;
     if (!st.key_queue.empty()) {
+      // A poll that takes a queued key does not reach the keyboard, whose
+      // poll keeps the terminal up to date during long work; it is kept up
+      // to date here instead.
+      st.pc->present_if_due();
       if (st.key_delay != 0) {
         if (hold_for_redraw && st.redraw_pending == 1) return;
         if (!delay_elapsed(st)) return;
@@ -389,6 +393,10 @@ void SHOWMSG(State& st) {
   GETKEY(st);
   st.show_only = 0;
   st.msg_no = 0;
+  // A message shown without waiting is the note of work that starts at
+  // once (saving, calculating, an error report); it reaches the terminal
+  // now, not at the next wait.
+  st.pc->present();
 }
 
 void KEYPOLL(State& st) {

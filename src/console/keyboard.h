@@ -64,7 +64,8 @@ inline constexpr int key_delay_unit_ms = 50;
 inline constexpr int smart_key_depth = 10;
 inline constexpr int smart_key_run_limit = 1000;
 
-// Polls once: a key in `key_code`, or 0.
+// Polls once: a key in `key_code`, or 0. Polls keep the terminal up to date
+// during long work (at least every 50 ms while they come).
 void READKEY(State& st);
 // Shows the pending message, then (unless `show_only`) waits for a key,
 // folded to upper case with `key_upper`; Esc becomes the cancel code unless
@@ -72,7 +73,8 @@ void READKEY(State& st);
 void GETKEY(State& st);
 // GETKEY with `key_upper` on for this one call.
 void GETKEYUP(State& st);
-// Shows the pending message without waiting; `msg_no` is 0 afterwards.
+// Shows the pending message without waiting, and the screen at once on the
+// terminal; `msg_no` is 0 afterwards.
 void SHOWMSG(State& st);
 // During long screen work: unless a key is already held, polls once and
 // sets `key_waiting` when the key is one of `move_keys`.

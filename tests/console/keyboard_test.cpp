@@ -170,6 +170,38 @@ TEST_F(KeyboardTest, ASmartKeyHoldingItsOwnKeyFurtherOnEndsAndTheKeyboardComesBa
   }
 }
 
+// Long work polls the key reader; the polls keep the terminal no more than
+// 50 ms behind the video memory, whether they find keys queued, keys typed
+// or nothing.
+TEST_F(KeyboardTest, PollsDuringLongWorkShowTheScreenEveryFiftyMilliseconds) {
+  const struct {
+    const char* what;
+    std::string queued;
+    std::string typed;
+  } cases[] = {
+      {"nothing waiting", "", ""},
+      {"keys queued", std::string(10, 'q'), ""},
+      {"keys typed", "", std::string(10, 't')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.key_queue = c.queued;
+    keys.keys.clear();
+    keys.type(c.typed);
+    platform.present();
+    const int before = term.presents;
+    platform.video.write_string_direct(c.what, 5, 1, 0x07);
+    poll();
+    clock.ms += 49;
+    poll();
+    EXPECT_EQ(term.presents, before) << "shown again within 50 ms";
+    clock.ms += 1;
+    poll();
+    EXPECT_EQ(term.presents, before + 1);
+    EXPECT_EQ(std::string(term.shown.line_bytes(5).substr(0, std::string(c.what).size())), c.what);
+  }
+}
+
 TEST_F(KeyboardTest, AnEmptySmartKeyTextEndsInTheErrorReporter) {
   smart(1, kAlt1, "");
   keys.key(kAlt1).key(13);

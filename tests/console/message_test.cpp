@@ -180,6 +180,14 @@ TEST_F(MessageTest, ShowmsgShowsWithoutWaiting) {
   EXPECT_EQ(st.show_only, 0);
 }
 
+TEST_F(MessageTest, ShowmsgPutsTheMessageOnTheTerminalAtOnce) {
+  term.presents = 0;
+  st.msg_text = "Saving file . . .";
+  SHOWMSG(st);
+  EXPECT_EQ(term.presents, 1);
+  EXPECT_EQ(std::string(term.shown.line_bytes(22).substr(5, 17)), "Saving file . . .");
+}
+
 TEST_F(MessageTest, ShowmsgShowsNothingWhileKeysAreQueued) {
   st.key_queue = "abc";
   st.msg_no = 10;

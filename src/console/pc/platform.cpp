@@ -5,7 +5,9 @@
 
 namespace mox::pc {
 
-void ProgramSwitch::add(const std::string& name, Main main) { programs_[name] = std::move(main); }
+void ProgramSwitch::add(const std::string& name, Main main) {
+  programs_[name] = std::move(main);
+}
 
 bool ProgramSwitch::exists(std::string_view name) const {
   return programs_.find(name) != programs_.end();
@@ -57,9 +59,9 @@ int run_outside(Terminal* terminal, const std::vector<std::string>& argv, bool r
 }
 
 bool Platform::key_waiting() {
-  if (keys->key_waiting()) return true;
+  const bool waiting = keys->key_waiting();
   present_if_due();
-  return false;
+  return waiting;
 }
 
 BiosKey Platform::read_key() {

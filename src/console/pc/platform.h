@@ -7,9 +7,10 @@
 // routine above this layer knows which it has.
 //
 // Waiting for a key blocks: an idle program uses no CPU. The video memory is
-// copied to the terminal whenever the program waits for a key or polls with
-// nothing waiting (at most every few milliseconds while polling), and by
-// `present_if_due` during long work, so the user always sees the screen.
+// copied to the terminal whenever the program waits for a key, and by
+// `present_if_due` on every poll (at most every 50 ms, whether a key is
+// waiting or not), so during long work that polls the keyboard the terminal
+// is never more than 50 ms behind.
 #pragma once
 
 #include <cstdint>
@@ -141,7 +142,7 @@ class Platform {
   std::map<char, std::string> drives;
 
   // Keyboard with presentation: the screen is shown before the program
-  // waits, and on a poll that finds nothing waiting.
+  // waits, and on polls when the last showing is 50 ms old.
   bool key_waiting();
   BiosKey read_key();
   bool wait_key(int timeout_ms);
