@@ -179,6 +179,46 @@ TEST(KeyDecoder, EveryTableEntryDecodesAlone) {
   }
 }
 
+// Every key the PC has with Alt: the 26 letters in either case, the digits
+// of the top row, minus and equals, each by its scan code on the PC
+// keyboard, whether the terminal sends it alone or among other keys.
+TEST(KeyDecoder, AltWithEveryLetterDigitMinusAndEquals) {
+  const struct {
+    char key;
+    int scan;
+  } table[] = {
+      {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},
+      {'i', 23},  {'o', 24},  {'p', 25},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},
+      {'g', 34},  {'h', 35},  {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},  {'x', 45},
+      {'c', 46},  {'v', 47},  {'b', 48},  {'n', 49},  {'m', 50},  {'1', 120}, {'2', 121},
+      {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128},
+      {'0', 129}, {'-', 130}, {'=', 131},
+  };
+  std::string all;
+  std::vector<int> expected;
+  for (const auto& t : table) {
+    SCOPED_TRACE(std::string("Alt-") + t.key);
+    EXPECT_EQ(alt_scan(static_cast<uint8_t>(t.key)), t.scan);
+    std::vector<char> forms = {t.key};
+    if (t.key >= 'a' && t.key <= 'z') forms.push_back(static_cast<char>(t.key - 'a' + 'A'));
+    for (char form : forms) {
+      KeyDecoder d;
+      d.feed(std::string("\x1b") + form);
+      d.time_passed();
+      EXPECT_EQ(drain(d), std::vector<int>{256 + t.scan}) << form;
+      all += std::string("\x1b") + form + "!";
+      expected.push_back(256 + t.scan);
+      expected.push_back('!');
+    }
+  }
+  KeyDecoder d;
+  d.feed(all);
+  d.time_passed();
+  EXPECT_EQ(drain(d), expected);
+  // Characters the PC has no Alt key for.
+  for (char c : std::string("[];',./`\\")) EXPECT_EQ(alt_scan(static_cast<uint8_t>(c)), 0) << c;
+}
+
 TEST(KeyDecoder, ExtendedKeysAreCharacterZero) {
   KeyDecoder d;
   d.feed("\x1b[A\x1bOP");
