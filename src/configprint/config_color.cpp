@@ -14,7 +14,7 @@ namespace {
 
 constexpr int16_t msg_which_area = 62;
 constexpr int16_t msg_step = 63;
-constexpr int16_t word_col = 24;
+constexpr int16_t area_col = 24;
 
 struct Area {
   int16_t key;
@@ -97,10 +97,10 @@ bool edit_area(State& st, const Area& area) {
 }  // namespace
 
 void color(State& st) {
-  entry_text(st, 18, "Color,");
+  entry_text(st, word_col, "Color,");
   for (;;) {
     st.msg_no = msg_which_area;
-    erase_entry_from(st, word_col);
+    erase_entry_from(st, area_col);
     GETKEYUP(st);
     const int16_t key = st.key_code;
     if (key == keys::cancel || key == keys::backspace || key == keys::enter) return;
@@ -111,12 +111,12 @@ void color(State& st) {
       beep(st);
       continue;
     }
-    entry_text(st, word_col, chosen->word);
+    entry_text(st, area_col, chosen->word);
     if (!edit_area(st, *chosen)) return;
     // The menu's words are printed again in the entry colour, which may
     // have changed.
-    entry_text(st, 7, "/Configure,");
-    entry_text(st, 18, "Color,");
+    entry_text(st, path_col, "/Configure,");
+    entry_text(st, word_col, "Color,");
   }
 }
 

@@ -14,6 +14,11 @@
 
 namespace mox::config {
 
+// Where the menu's texts stand on the entry line: the command path, and
+// the word of the sub-command after it.
+inline constexpr int16_t path_col = 7;
+inline constexpr int16_t word_col = 18;
+
 // Prints `text` on the entry line at `col` in the entry colour; `out_col`
 // is left after it.
 void entry_text(State& st, int16_t col, std::string_view text);

@@ -36,7 +36,7 @@ std::string offered_name(const State& st) {
 }  // namespace
 
 void save(State& st) {
-  entry_text(st, 18, "Save,");
+  entry_text(st, word_col, "Save,");
   std::string name;
   for (;;) {
     st.input_buf = offered_name(st);

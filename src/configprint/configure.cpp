@@ -16,10 +16,6 @@ namespace config {
 
 namespace {
 
-// Where the texts of the menu stand on the entry line.
-constexpr int16_t path_col = 7;
-constexpr int16_t word_col = 18;
-
 constexpr int16_t msg_menu = 58;
 constexpr int16_t msg_width = 59;
 constexpr int16_t msg_height = 60;
