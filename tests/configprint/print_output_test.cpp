@@ -3,8 +3,10 @@
 // translation, a printer that is not ready, and disk output with its file
 // kept safe.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -355,6 +357,30 @@ TEST_F(PrintTest, CancelledDiskOutputKeepsThePreviousFile) {
   for (const auto& e : fs::directory_iterator(t.dir())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"MOXTAB.MSG", "OUT.BAK", "OUT.PRN"}));
+}
+
+// A disk that fills while the printout is written: the file size limit of
+// the process stands for it.
+TEST_F(PrintTest, FullDiskKeepsThePreviousFile) {
+  two_rows(*this);
+  t.write_file("OUT.PRN", "good");
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool back = print(disk_keys("A1:A2", "OUT.PRN", "O"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(back);
+  EXPECT_TRUE(on_message_lines(TestSystem::message(92))) << t.screen();
+  t.type("\r");
+  t.run("MOXTAB2");
+  EXPECT_EQ(t.read_file("OUT.PRN"), "good");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.dir())) ++entries;
+  EXPECT_EQ(entries, 2u) << "only the message file and the previous file";
 }
 
 // Names that cannot be written: the error report waits for Enter, then
