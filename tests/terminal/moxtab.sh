@@ -2,7 +2,8 @@
 # Runs the real executable in a private tmux server on an 80 x 25 window:
 # it starts from a directory without its message file (it finds the one
 # beside it), draws its screen areas in colour and waits at the prompt;
-# Ctrl-C is a key of the program, not a signal; the command menu quits it;
+# Ctrl-C is a key of the program, not a signal; an Alt key types its Smart
+# Key and the arrows move the cell cursor; the command menu quits it;
 # with NO_COLOR it uses the monochrome attributes; the terminal is back in
 # its normal modes after Quit and after SIGTERM.
 # Usage: bash moxtab.sh <path of moxtab>
@@ -38,6 +39,20 @@ tm send-keys -t main /
 wait_for "$prompt/" || fail "the command menu did not open again"
 # Quit of an unchanged worksheet asks nothing.
 tm send-keys -t main q
+check_restored 0
+
+# --- An Alt key bound to a Smart Key, and the arrows ---------------------------
+# Alt-1 (key 376) types a text entry and Enter through the Smart Key the
+# command line binds to it; the arrows move the cell cursor between.
+start_session alt "env TERM=tmux-256color '$moxtab' '/TRANSLATE [376] TO \"Hello[13]'"
+wait_for "$prompt" || fail "no prompt with a Smart Key on the command line"
+tm send-keys -t alt M-1
+wait_for '^1 +HELLO' || fail "Alt-1 did not type its Smart Key text into A1"
+tm send-keys -t alt Right Down
+wait_for '^B2 +>' || fail "Right and Down did not move the cell cursor to B2"
+tm send-keys -t alt M-1
+wait_for '^2 {8,}HELLO' || fail "Alt-1 did not type its text into B2"
+tm send-keys -t alt / q y
 check_restored 0
 
 # --- Monochrome when NO_COLOR is set ----------------------------------------
