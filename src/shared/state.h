@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/pc/platform.h"
@@ -596,6 +597,12 @@ struct State {
   std::string keyin_text{};
   // T: The scratch record area's 200-byte view.
   std::string rec_buf = std::string(200, '\0');
+  // T: The one-byte views of rec_buf, positions 1 to 200: the byte itself,
+  // not a copy. A position outside the buffer gives an empty view.
+  std::string_view rec_byte(int pos) const {
+    if (pos < 1 || static_cast<size_t>(pos) > rec_buf.size()) return {};
+    return std::string_view(rec_buf).substr(static_cast<size_t>(pos - 1), 1);
+  }
   // K: Encoded range from A1 to column 255, row 32767.
   std::string whole_range{};
   // T: Message text shown instead of a numbered message.

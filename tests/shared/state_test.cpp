@@ -136,6 +136,22 @@ TEST(StateConstants, WholeRangeIsTheEncodedRangeA1ToIU32767) {
   EXPECT_EQ(last_row, 32767);
 }
 
+// The one-byte views show the scratch record's bytes as they are now, and
+// nothing outside its 200 positions.
+TEST(StateScratch, RecByteViewsTheRecordBuffer) {
+  Made m;
+  State& st = m.st;
+  st.rec_buf[0] = 'a';
+  st.rec_buf[199] = 'z';
+  const struct {
+    int pos;
+    std::string_view view;
+  } cases[] = {{1, "a"}, {200, "z"}, {2, std::string_view("\0", 1)}, {0, ""}, {201, ""}, {-5, ""}};
+  for (const auto& c : cases) EXPECT_EQ(st.rec_byte(c.pos), c.view) << c.pos;
+  st.rec_buf[0] = 'b';
+  EXPECT_EQ(st.rec_byte(1), "b");
+}
+
 TEST(StateConstants, MonthNames) {
   Made m;
   State& st = m.st;
