@@ -109,6 +109,11 @@ void TestSystem::prepare_worksheet() {
   keys.keys.swap(scripted);
   script_ended_ = false;
   started_.clear();
+  // The run stopped inside the prompt's wait for a key; the switches that
+  // wait had set are cleared as the line editor clears them when an edit
+  // ends, so the next command starts as it would after a real key.
+  st.comma_ends = st.double_escape = st.space_clears = st.key_upper = 0;
+  st.digits_only = st.control_chars = st.lead_char_ends = 0;
 }
 
 std::string TestSystem::line(int n) const {
