@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "display/display.h"
 #include "display/scrlines.h"
+#include "shared/printers.h"
 
 namespace mox {
 
@@ -159,22 +160,16 @@ void matrix(State& st, Moxtab3Vars& vars) {
 
 struct PrinterModel {
   char key;
-  const char* name;
-  const char* cpi10;
-  const char* cpi12;
-  const char* cpi17;
-  const char* lpi6;
-  const char* lpi8;
+  const char* name;   // as the menu sets it
+  const char* model;  // the name its codes are known by
 };
 
-// The printers the menu offers, with the codes the profile's PRINTER NAME
-// gives them.
+// The printers the menu offers.
 constexpr PrinterModel printer_models[] = {
-    {'E', "Epson  ", "\x1BP\x12", "\x1BM", "\x1BP\x0F", "\x1B\x32", "\x1B\x30"},
-    {'O', "Okidata", "\x1E", "\x1C", "\x1D", "\x1B\x36", "\x1B\x38"},
-    {'M', "MPI    ", "\x1B^", "\x1B]", "\x1B_", "\x1B\x32", "\x1B\x30"},
-    {'T', "Toshiba", "\x1B*2\x1B\x45\x31\x32", "\x1B*1\x1B\x45\x31\x30",
-     "\x1B*0\x1B[\x1B\x45\x31\x32", "\x1BL08", "\x1BL06"},
+    {'E', "Epson  ", "EPSON"},
+    {'O', "Okidata", "OKIDATA"},
+    {'M', "MPI    ", "MPI"},
+    {'T', "Toshiba", "TOSHIBA"},
 };
 
 void printer(State& st) {
@@ -187,11 +182,7 @@ void printer(State& st) {
     for (const PrinterModel& p : printer_models) {
       if (st.key_code != p.key) continue;
       st.printer_name = p.name;
-      st.pr_10cpi = p.cpi10;
-      st.pr_12cpi = p.cpi12;
-      st.pr_17cpi = p.cpi17;
-      st.pr_6lpi = p.lpi6;
-      st.pr_8lpi = p.lpi8;
+      set_printer_codes(st, *printer_codes(p.model));
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "shared/state.h"
 
+#include "shared/printers.h"
+
 namespace mox {
 
 namespace {
@@ -172,15 +174,7 @@ void set_defaults(State& st) {
   st.footing_bottom = 0;
   st.print_options.clear();
   st.pr_init.clear();
-  st.pr_10cpi = "\x1BP\x12";
-  st.pr_12cpi = "\x1BM";
-  st.pr_17cpi = "\x1BP\x0F";
-  st.pr_6lpi =
-      "\x1B"
-      "2";
-  st.pr_8lpi =
-      "\x1B"
-      "0";
+  set_printer_codes(st, *printer_codes("EPSON"));
   st.xlat_code.fill(0);
   for (auto& t : st.xlat_text) t.clear();
   st.page_number = 1;

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "shared/decimal.h"
 #include "shared/files.h"
+#include "shared/printers.h"
 #include "shared/trap.h"
 
 namespace mox {
@@ -173,57 +174,10 @@ bool set_computer_name(Match& m) {
   return true;
 }
 
-struct PrinterCodes {
-  const char* name;
-  const char* cpi10;
-  const char* cpi12;
-  const char* cpi17;
-  const char* lpi6;
-  const char* lpi8;
-};
-
-constexpr PrinterCodes printer_models[] = {
-    {"EPSON", "\x1BP\x12", "\x1BM", "\x1BP\x0F",
-     "\x1B"
-     "2",
-     "\x1B"
-     "0"},
-    {"COMREX", "\x1BP\x12", "\x1BM", "\x1BP\x0F",
-     "\x1B"
-     "2",
-     "\x1B"
-     "0"},
-    {"OKIDATA", "\x1E", "\x1C", "\x1D",
-     "\x1B"
-     "6",
-     "\x1B"
-     "8"},
-    {"MPI", "\x1B^", "\x1B]", "\x1B_",
-     "\x1B"
-     "2",
-     "\x1B"
-     "0"},
-    {"TOSHIBA",
-     "\x1B*2\x1B"
-     "E12",
-     "\x1B*1\x1B"
-     "E10",
-     "\x1B*0\x1B[\x1B"
-     "E12",
-     "\x1BL08", "\x1BL06"},
-};
-
 bool set_printer_name(Match& m) {
   State& st = m.st;
   st.printer_name = m.value();
-  for (const PrinterCodes& p : printer_models) {
-    if (st.printer_name != p.name) continue;
-    st.pr_10cpi = p.cpi10;
-    st.pr_12cpi = p.cpi12;
-    st.pr_17cpi = p.cpi17;
-    st.pr_6lpi = p.lpi6;
-    st.pr_8lpi = p.lpi8;
-  }
+  if (const PrinterCodes* codes = printer_codes(st.printer_name)) set_printer_codes(st, *codes);
   return true;
 }
 
