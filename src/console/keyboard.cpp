@@ -95,7 +95,7 @@ void read_key_once(State& st, bool hold_for_redraw) {
       // A poll that takes a queued key does not reach the keyboard, whose
       // poll keeps the terminal up to date during long work; it is kept up
       // to date here instead.
-      st.pc->present_if_due();
+      if (st.pc != nullptr) st.pc->present_if_due();
       if (st.key_delay != 0) {
         if (hold_for_redraw && st.redraw_pending == 1) return;
         if (!delay_elapsed(st)) return;
