@@ -247,15 +247,16 @@ void run_loop(State& st, int16_t first) {
   for (;;) {
     if (!trapped(st, [&] { next = step(st, next, after_display); })) next = Next::recover;
     if (st.main_started == 0) {
-      // Zap: a new empty worksheet, then the rest of a start again.
-      const int16_t key = st.key_code;
+      // Zap: a new empty worksheet, then the rest of a start again. A key
+      // typed while the window was redrawn is dispatched at once.
+      st.key_code = 0;
       trapped(st, [&] {
         clear_worksheet(st);
         resume_worksheet(st);
       });
       recover(st);
       st.main_started = 1;
-      next = key != 0 ? Next::movement : Next::pass;
+      next = st.key_code != 0 ? Next::movement : Next::pass;
       after_display = false;
     }
   }
