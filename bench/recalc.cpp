@@ -12,8 +12,9 @@
 // keeps no formula code; the half sheet shows the full form, where every
 // formula's code is stored with it.
 //
-// Usage: bench_recalc [passes]   (default 200; the best and the median
-// pass are shown)
+// Usage: bench_recalc [passes] [sheet]   (passes default 200; the best and
+// the median pass are shown; sheet is "neighbours", "half" or "sums" to run
+// only that one, for profiling)
 
 #include "formula/recalc.h"
 
@@ -157,8 +158,11 @@ void print(const char* title, const Figures& f) {
 
 int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto wanted = [&](const char* sheet) { return only.empty() || only == sheet; };
 
   for (const int rows : {256, 128}) {
+    if (!wanted(rows == 256 ? "neighbours" : "half")) continue;
     Sheet s;
     std::vector<std::pair<std::pair<int, int>, std::string>> cells;
     for (int r = 1; r <= rows; ++r) {
@@ -182,14 +186,16 @@ int main(int argc, char** argv) {
                       : "neighbours, half the sheet: 64 x 128 formula cells",
           f);
   }
-  {
+  if (wanted("sums")) {
     Sheet s;
     std::vector<std::pair<std::pair<int, int>, std::string>> cells;
     for (int r = 1; r <= 256; ++r) {
       for (int c = 1; c <= 63; ++c) cells.push_back({{c, r}, std::to_string((r * 7 + c) % 100)});
       cells.push_back({{64, r}, "SUM(" + name(1, r) + ":" + name(63, r) + ")"});
     }
-    print("row sums: 256 rows of 63 numbers and a SUM", measure(s, cells, passes));
+    const Figures f = measure(s, cells, passes);
+    std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
+    print("row sums: 256 rows of 63 numbers and a SUM", f);
   }
   return 0;
 }

@@ -76,6 +76,24 @@ Decimal constant_value(const char* image) {
   return e.value;
 }
 
+// The number of operand items each operator code takes (0: no operator),
+// as a table so the reduction looks it up without branching.
+struct ArityTable {
+  uint8_t n[256];
+  constexpr ArityTable() : n() {
+    for (int c = op::abs_; c <= op::random; ++c) n[c] = 1;
+    n[op::if_] = 1;
+    for (uint8_t c :
+         {op::ne,  op::ge,  op::le,  op::and_,  op::mul,     op::add,  op::sub,  op::div,
+          op::lt,  op::eq,  op::gt,  op::mod,   op::pow,     op::or_,  op::not_, op::round,
+          op::min, op::max, op::sum, op::count, op::average, op::stdev})
+      n[c] = 2;
+    for (uint8_t c : {op::npv, op::rate, op::principal, op::term, op::payment}) n[c] = 3;
+    n[op::lookup] = 4;
+  }
+};
+constexpr ArityTable kArity;
+
 // The scratch buffer of the reduction.
 std::string& work_buffer() {
   static std::string buf;
@@ -377,44 +395,7 @@ class Reduction {
 
   // The number of operand items the operator code takes; 0 for a code that
   // is no operator.
-  static int operands(uint8_t c) {
-    if ((c >= op::abs_ && c <= op::random) || c == op::if_) return 1;
-    switch (c) {
-      case op::ne:
-      case op::ge:
-      case op::le:
-      case op::and_:
-      case op::mul:
-      case op::add:
-      case op::sub:
-      case op::div:
-      case op::lt:
-      case op::eq:
-      case op::gt:
-      case op::mod:
-      case op::pow:
-      case op::or_:
-      case op::not_:
-      case op::round:
-      case op::min:
-      case op::max:
-      case op::sum:
-      case op::count:
-      case op::average:
-      case op::stdev:
-        return 2;
-      case op::npv:
-      case op::rate:
-      case op::principal:
-      case op::term:
-      case op::payment:
-        return 3;
-      case op::lookup:
-        return 4;
-      default:
-        return 0;
-    }
-  }
+  static int operands(uint8_t c) { return kArity.n[c]; }
 
   // IF at p (the condition item right before it): the code keeps the
   // branch the condition chooses and drops the other.
@@ -546,6 +527,37 @@ class Reduction {
     run(b, result);
   }
 
+  // The reduction of code that needs no rewriting, as run_direct does it,
+  // for evaluate_plain: false, with the reduction abandoned, at anything
+  // run_direct would hand on to the rewriting reduction (a conditional, or
+  // more items in a row than it holds) and at RANDOM; faults are thrown as
+  // in run_direct.
+  bool run_plain(const uint8_t* data, size_t start, size_t size, int next_slot, Decimal& result) {
+    next_slot_ = next_slot;
+    constexpr size_t kRoom = 64;
+    uint8_t items[4 * kRoom];
+    size_t n = 0;
+    for (size_t p = start; p < size; ++p) {
+      const uint8_t c = data[p];
+      if (c == kMark) {
+        if (n == kRoom || p + 4 > size) return false;
+        std::memcpy(items + 4 * n, data + p, 4);
+        ++n;
+        p += 3;
+        continue;
+      }
+      if (c == op::if_ || c == op::random) return false;
+      const size_t k = c > 175 ? 0 : static_cast<size_t>(operands(c));
+      if (k == 0 || n < k) return false;
+      uint8_t* it = items + 4 * (n - k);
+      keep_result(compute(c, k, it), it);
+      n = n - k + 1;
+    }
+    if (n != 1) return false;
+    result = operand(items);
+    return true;
+  }
+
   bool conditional_seen_ = false;
   bool text_result_ = false;
   int text_col_ = 0;
@@ -615,6 +627,56 @@ static void evaluate_code(State& st, const std::string& code, Decimal& result) {
     st.formula_error = 1;
     st.msg_no = formula_msg::syntax;
     st.marker_code = code;
+  }
+}
+
+bool is_plain_code(const uint8_t* code, size_t size) {
+  if (size == 0) return false;
+  size_t p = 0;
+  if (size > 4 && code[0] != kMark) p = 1 + 8 * static_cast<size_t>(code[0]);
+  if (p > size) return false;
+  while (p < size) {
+    const uint8_t c = code[p];
+    if (c == kMark) {
+      p += 4;
+      continue;
+    }
+    if (c == op::if_ || c == op::random || c > 175 || kArity.n[c] == 0) return false;
+    ++p;
+  }
+  return p == size;
+}
+
+bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result) {
+  seed_random(st);
+  st.formula_error = 0;
+  st.value_error = 0;
+  if (size == 0) return false;
+  Reduction red(st);
+  try {
+    size_t start = 0;
+    int next_slot = 1;
+    if (size > 4 && code[0] != kMark) {
+      const size_t n = code[0];
+      if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > size) return false;
+      for (size_t k = 0; k < n; ++k)
+        st.num_slots[k + 1] = constant_value(reinterpret_cast<const char*>(code) + 1 + 8 * k);
+      start = 1 + 8 * n;
+      next_slot = static_cast<int>(n) + 1;
+    }
+    Decimal value;
+    if (!red.run_plain(code, start, size, next_slot, value) || st.value_error != 0) return false;
+    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
+    if (d < 0) d = 0;
+    ROUND(value, d);
+    result = value;
+    return true;
+  } catch (const ValueFault&) {
+    return false;
+  } catch (const FormulaFault&) {
+    return false;
+  } catch (const Trap&) {
+    return false;
   }
 }
 

@@ -75,6 +75,22 @@ void PARSER(State& st, const std::string& text, std::string& code);
 // `marker_code` receives the code the display shows for the cell.
 void EVALUATE(State& st, Decimal& result);
 
+// Evaluates `size` bytes of formula code at `code` exactly as EVALUATE
+// evaluates them from `formula_work` (flags cleared, operands read through
+// `fetch_value`, the result rounded to the current cell's decimals) when
+// that ends in a value, and returns true. Returns false for a formula that
+// needs more than the plain reduction: any formula or value error, a
+// conditional (which rewrites the code), RANDOM (which moves the
+// generator), empty code. What it has set by then (`num_slots`,
+// `cell_type`, `cell_value`, the flags) is all set again by EVALUATE, so the
+// caller then evaluates the formula the ordinary way. `marker_code`,
+// `msg_no` and `result` are left alone when it returns false.
+bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result);
+
+// False when evaluate_plain would certainly refuse the code: it holds a
+// conditional, RANDOM, or a byte that is no operator, or it is cut short.
+bool is_plain_code(const uint8_t* code, size_t size);
+
 // Translates (unless `code` holds code) and evaluates. On a parser error
 // `result` is left unchanged and `marker_code` is emptied. `text` and
 // `code` may be fields of the state (`cell_text`, `cell_code`).

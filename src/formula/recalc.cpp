@@ -3,6 +3,7 @@
 #include "formula/recalc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,13 @@ struct Translation {
   std::string code;
 };
 
-Translation* translation_of(State& st, int16_t col, int16_t row) {
+std::vector<Translation>& translations() {
   static std::vector<Translation> table;
+  return table;
+}
+
+Translation* translation_of(State& st, int16_t col, int16_t row) {
+  std::vector<Translation>& table = translations();
   if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return nullptr;
   const size_t cells = static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows);
   if (table.size() < cells) table.resize(cells);
@@ -56,6 +62,141 @@ void store_value(State& st, int16_t col, int16_t row, const Decimal& value) {
   st.cell_value = value;
   st.value_only = 1;
   UPDATE(st, col, row);
+}
+
+// A formula cell as a sweep last recalculated it, so that the next sweep
+// can do again what RETRIEVE and RECALC (col, row) did without reading the
+// record into strings or looking for its code: the record's bytes (all but
+// its value), the current-cell fields RETRIEVE made of them, and the code
+// that was evaluated. A plan is used only while the record still holds
+// exactly those bytes, whatever block or position it has moved to since,
+// and only for cells whose recalculation is a plain evaluation followed at
+// most by a value-only store; everything else takes the ordinary way.
+constexpr int kPlanBytes = 104;
+
+struct Plan {
+  bool used = false;
+  int16_t keep_values = 0;
+  uint8_t rec_len = 0;   // record bytes kept at the start of `bytes`
+  uint8_t value_at = 0;  // where the value lies in the record
+  uint8_t text_at = 0;   // where the text starts in the record
+  uint8_t code_at = 0;   // where the code starts in `bytes`
+  uint8_t code_len = 0;
+  bool code_in_record = false;  // the record carries the code (else the cell has none)
+  int16_t word1 = 0, word2 = 0, justify = 0, commas = 0, bargraph = 0, dollar = 0, parens = 0,
+          percent = 0, hide = 0, protect = 0, zero_blank = 0, decimals = 0;
+  uint8_t bytes[kPlanBytes] = {};
+};
+
+bool plans_on = true;
+
+std::vector<Plan>& plans() {
+  static std::vector<Plan> table;
+  return table;
+}
+
+std::vector<Plan>& plan_table(const State& st) {
+  std::vector<Plan>& table = plans();
+  const size_t cells = static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows);
+  if (table.size() < cells) table.resize(cells);
+  return table;
+}
+
+// The current-cell fields RETRIEVE leaves for the planned cell, whose value
+// is `value`.
+void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& value) {
+  st.cell_fmt_word1 = p.word1;
+  st.cell_fmt_word2 = p.word2;
+  st.cell_justify = p.justify;
+  st.cell_commas = p.commas;
+  st.cell_bargraph = p.bargraph;
+  st.cell_dollar = p.dollar;
+  st.cell_parens = p.parens;
+  st.cell_percent = p.percent;
+  st.cell_hide = p.hide;
+  st.cell_protected = p.protect;
+  st.cell_zero_blank = p.zero_blank;
+  st.cell_decimals = p.decimals;
+  st.cell_type = 1;
+  st.cell_is_external = 0;
+  st.cell_value = value;
+  st.rec_len = p.rec_len;
+  st.cell_slot = slot;
+  const char* b = reinterpret_cast<const char*>(p.bytes);
+  st.cell_text.assign(b + p.text_at, p.rec_len - p.text_at);
+  if (p.code_in_record) {
+    st.cell_code.assign(b + p.code_at, p.code_len);
+  } else {
+    st.cell_code.clear();
+  }
+  st.cell_xref.clear();
+}
+
+// Recalculates the formula cell at `pos` from its plan, as RETRIEVE and
+// RECALC (col, row) would; false (with nothing done that they do not do
+// again) when the plan does not fit the cell or the formula needs the
+// ordinary way.
+bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p) {
+  if (!p.used || p.keep_values != st.keep_values) return false;
+  Decimal old;
+  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, old) || old.is_error_marker())
+    return false;
+  retrieve_planned(st, p, entry, old);
+  // FORMULA with code at hand: the parser only hands the code on.
+  st.formula_work.assign(reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
+  Decimal value;
+  if (!evaluate_plain(st, p.bytes + p.code_at, p.code_len, value)) return false;
+  if (!(value == old)) store_value(st, col, row, value);
+  return true;
+}
+
+// The plan of a formula cell that RETRIEVE has just read (its record in
+// `rec`), made once RECALC (col, row) is done with it; nothing when the cell
+// is not one a plan can stand for, or when the recalculation rewrote more
+// than the value.
+struct PlanDraft {
+  bool ok = false;
+  Plan p;
+  std::string text, code;
+};
+
+void draft_plan(const State& st, const std::string& rec, PlanDraft& d) {
+  d.ok = false;
+  if (st.cell_type != 1 || st.cell_is_external != 0 || !st.cell_xref.empty() ||
+      st.cell_text.empty() || st.cell_value.is_error_marker() || rec.empty() ||
+      !(static_cast<uint8_t>(rec[0]) & recflag::value) ||
+      rec.size() != static_cast<size_t>(st.rec_len))
+    return;
+  const size_t code_part = st.cell_code.empty() ? 0 : 1 + st.cell_code.size();
+  if (rec.size() < st.cell_text.size() + code_part + 8) return;
+  const uint8_t flags = static_cast<uint8_t>(rec[0]);
+  const size_t value_at =
+      2 + ((flags & recflag::word1) ? 2 : 0) + ((flags & recflag::word2) ? 2 : 0);
+  if (rec.size() - st.cell_text.size() - code_part - 8 != value_at) return;
+  Plan& p = d.p;
+  p.rec_len = static_cast<uint8_t>(rec.size());
+  p.text_at = static_cast<uint8_t>(rec.size() - st.cell_text.size());
+  p.value_at = static_cast<uint8_t>(p.text_at - code_part - 8);
+  p.code_in_record = !st.cell_code.empty();
+  p.code_at = static_cast<uint8_t>(p.text_at - st.cell_code.size());
+  p.code_len = static_cast<uint8_t>(st.cell_code.size());
+  p.keep_values = st.keep_values;
+  p.word1 = st.cell_fmt_word1;
+  p.word2 = st.cell_fmt_word2;
+  p.justify = st.cell_justify;
+  p.commas = st.cell_commas;
+  p.bargraph = st.cell_bargraph;
+  p.dollar = st.cell_dollar;
+  p.parens = st.cell_parens;
+  p.percent = st.cell_percent;
+  p.hide = st.cell_hide;
+  p.protect = st.cell_protected;
+  p.zero_blank = st.cell_zero_blank;
+  p.decimals = st.cell_decimals;
+  std::memcpy(p.bytes, rec.data(), rec.size());
+  d.text = st.cell_text;
+  d.code = st.cell_code;
+  d.ok = true;
 }
 
 // Polls the keyboard without waiting. Esc or Ctrl-C is taken and reported;
@@ -94,6 +235,34 @@ void show_status(State& st, int passes_left) {
   CURSOFF(st);
 }
 
+// Finishes the plan drafted before the cell's recalculation: the code it
+// ran (the record's, or the translation kept for its text), and only while
+// the record still is what was drafted.
+void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& d, Plan& out) {
+  Plan& p = d.p;
+  const Translation* memo = nullptr;
+  if (!p.code_in_record) {
+    // Without code in the record the ordinary way runs the translation kept
+    // for the text. In the full form such a cell is rare (its code did not
+    // fit, or it has just been stored whole with its new code) and is left
+    // to the ordinary way.
+    if (st.keep_values == 1) return;
+    memo = translation_of(st, col, row);
+    if (memo == nullptr || memo->code.empty() || memo->text != d.text) return;
+    if (static_cast<size_t>(p.rec_len) + memo->code.size() > kPlanBytes) return;
+    p.code_at = p.rec_len;
+    p.code_len = static_cast<uint8_t>(memo->code.size());
+    std::memcpy(p.bytes + p.code_at, memo->code.data(), memo->code.size());
+  }
+  if (p.code_len == 0 || !is_plain_code(p.bytes + p.code_at, p.code_len)) return;
+  const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
+  if (pos >= st.cell_index.size() || st.cell_index[pos] != entry) return;
+  Decimal value;
+  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, value)) return;
+  p.used = true;
+  out = p;
+}
+
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell.
@@ -103,10 +272,27 @@ void sweep_cell(State& st, int16_t col, int16_t row, int16_t entry) {
     RETRIEVE(st, col, row);
     if (st.cell_type != 2) return;
     st.cell_code.clear();
-  } else {
+    RECALC(st, col, row);
+  } else if (!plans_on) {
     RETRIEVE(st, col, row);
+    RECALC(st, col, row);
+  } else {
+    Plan& plan = plan_table(st)[static_cast<size_t>(row - 1) * st.index_cols + col - 1];
+    if (!recalc_planned(st, col, row, entry, plan)) {
+      plan.used = false;
+      RETRIEVE(st, col, row);
+      static PlanDraft draft;
+      static std::string rec;
+      draft.ok = false;
+      if (st.cell_type == 1 && static_cast<int>(st.cell_text.size()) + 12 <= kPlanBytes &&
+          st.rec_len <= kPlanBytes) {
+        read_record(st, st.cell_slot, rec);
+        draft_plan(st, rec, draft);
+      }
+      RECALC(st, col, row);
+      if (draft.ok) settle_plan(st, col, row, entry, draft, plan);
+    }
   }
-  RECALC(st, col, row);
   if (st.cell_drawer != nullptr) st.cell_drawer->draw_cell(st, col, row);
 }
 
@@ -206,6 +392,12 @@ void RECALC(State& st, int16_t col, int16_t row) {
 
 void RECALC(State& st) {
   trapped(st, [&] { whole_pass(st); });
+}
+
+void recalc_use_plans(bool on) {
+  plans_on = on;
+  plans().clear();
+  translations().clear();
 }
 
 }  // namespace mox

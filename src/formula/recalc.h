@@ -26,6 +26,17 @@ inline constexpr int recalc_poll_every = 16;
 // The whole pass.
 void RECALC(State& st);
 
+// The whole pass keeps, for each formula cell it recalculates in the plain
+// way (an evaluation and at most a value-only store), what it read and ran,
+// and recalculates the unchanged cell from that in the next pass; a cell
+// whose record has changed in any way takes the ordinary way (RETRIEVE,
+// then the single-cell entry). Both ways leave the same worksheet and the
+// same state. Switching the plans off makes every cell take the ordinary
+// way, so the two can be compared; either switch forgets all that was kept
+// (plans and the translations kept for cells without stored code), so
+// that what follows starts afresh.
+void recalc_use_plans(bool on);
+
 // Recalculates the cell (col, row) that `RETRIEVE` has just read into the
 // current-cell fields and stores the result: the whole cell (with its new
 // code) when it had no code, else only a changed value. A cell holding the

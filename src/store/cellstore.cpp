@@ -498,6 +498,32 @@ void read_record(const State& st, int32_t slot, std::string& out) {
   out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
 }
 
+bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
+                   Decimal& value) {
+  const int32_t blocks = pool_block_count(st);
+  if (slot <= 0 || slot >= blocks || len < value_at + 8 || value_at + 8 > kLinked) return false;
+  const uint8_t* b = block_ptr(st, slot);
+  if (b[1] != len) return false;
+  // The first block: the header before the value, the bytes after it.
+  const int head = len <= kBlock ? len : kLinked;
+  if (std::memcmp(b, rec, value_at) != 0) return false;
+  if (std::memcmp(b + value_at + 8, rec + value_at + 8, head - value_at - 8) != 0) return false;
+  value = Decimal::from_image(b + value_at);
+  // Then the rest of the chain, 14 bytes a linked block, as gather reads it.
+  int done = kLinked;
+  int read = 1;
+  while (done + 2 < len) {
+    const int32_t next = get16(b + kLinked);
+    if (read == kMaxChain || next <= 0 || next >= blocks) return false;
+    b = block_ptr(st, next);
+    ++read;
+    const int piece = len - done <= kBlock ? len - done : kLinked;
+    if (std::memcmp(b, rec + done, piece) != 0) return false;
+    done += kLinked;
+  }
+  return true;
+}
+
 int16_t index_entry(const State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return 0;
   size_t pos = index_pos(st, col, row);

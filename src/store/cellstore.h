@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/decimal.h"
+
 namespace mox {
 
 struct State;
@@ -106,5 +108,14 @@ int32_t pool_block_count(const State& st);
 // Gathers the record whose chain starts at block `slot` into `out`
 // (exactly its length byte's worth of bytes, fewer if the chain is broken).
 void read_record(const State& st, int32_t slot, std::string& out);
+
+// True when the record whose chain starts at block `slot` holds exactly
+// the `len` bytes at `rec`, except for the 8 value bytes at offset
+// `value_at` (which lie in the first block); their number is put in
+// `value`. A broken chain, or a slot outside the pool, is never equal.
+// Reads the pool in place: nothing is copied or allocated, so callers can
+// use it to tell cheaply whether a cell is still the one they saw.
+bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
+                   Decimal& value);
 
 }  // namespace mox
