@@ -116,6 +116,8 @@ class KeyDecoder {
   void time_passed();
   // True while bytes are held waiting for what follows them.
   bool holding() const { return !held_.empty(); }
+  // How many bytes are held; never more than kMaxSequence.
+  size_t bytes_held() const { return held_.size(); }
 
   bool has_key() const { return !keys_.empty(); }
   // The oldest decoded key; call only when `has_key()`.

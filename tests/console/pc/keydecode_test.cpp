@@ -219,6 +219,44 @@ TEST(KeyDecoder, AltWithEveryLetterDigitMinusAndEquals) {
   for (char c : std::string("[];',./`\\")) EXPECT_EQ(alt_scan(static_cast<uint8_t>(c)), 0) << c;
 }
 
+// Whatever a terminal sends, the decoder holds a bounded number of bytes,
+// and once the wait for more is over it holds nothing: the next key typed
+// comes through as itself, and a key typed before the noise is not lost.
+TEST(KeyDecoder, AnyInputStaysBoundedAndKeepsTheKeysAroundIt) {
+  uint64_t seed = 0x2545F4914F6CDD1DULL;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  // Bytes that start or continue sequences come often, so the noise is
+  // mostly broken sequences rather than plain characters.
+  const std::string likely = "\x1b[O;0123456789~ABCDPQ\xc3\xe2\x94\x80\xf0";
+  for (int round = 0; round < 2000; ++round) {
+    KeyDecoder d;
+    d.feed("k");
+    const int length = static_cast<int>(next() % 120);
+    for (int i = 0; i < length; ++i) {
+      const uint64_t r = next();
+      const uint8_t b = (r & 3) != 0 ? static_cast<uint8_t>(likely[(r >> 8) % likely.size()])
+                                     : static_cast<uint8_t>(r >> 16);
+      d.feed(b);
+      if ((r >> 24) % 16 == 0) d.time_passed();
+      ASSERT_LE(d.bytes_held(), KeyDecoder::kMaxSequence) << "round " << round;
+    }
+    d.time_passed();
+    ASSERT_FALSE(d.holding()) << "round " << round;
+    ASSERT_TRUE(d.has_key());
+    EXPECT_EQ(code(d.next_key()), 'k') << "round " << round;
+    while (d.has_key()) d.next_key();
+    d.feed("z");
+    ASSERT_TRUE(d.has_key()) << "round " << round;
+    EXPECT_EQ(code(d.next_key()), 'z') << "round " << round;
+    EXPECT_FALSE(d.has_key());
+  }
+}
+
 TEST(KeyDecoder, ExtendedKeysAreCharacterZero) {
   KeyDecoder d;
   d.feed("\x1b[A\x1bOP");
