@@ -121,10 +121,13 @@ bool start_up(State& st) {
   set_display_mode(st);
   set_colours(st);
   // A key held during start-up skips the logo and reaches the worksheet
-  // first; the logo stays up briefly (until a key) so it can be seen.
+  // first; the logo stays up briefly (until a key) so it can be seen. A key
+  // that ends the hold is typed during start-up as well, so it too goes
+  // ahead of the KEYIN text.
   if (!take_startup_key(st)) {
     show_logo(st);
     hold_logo(st, logo_hold_ms);
+    take_startup_key(st);
   }
   std::fill(st.col_width.begin() + 1, st.col_width.end(), startup_column_width(st));
   queue_keyin_text(st);

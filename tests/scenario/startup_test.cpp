@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "harness/test_system.h"
 #include "startup/moxtab.h"
@@ -204,6 +205,90 @@ TEST(StartUp, TooLittleMemoryStopsTheRun) {
     EXPECT_EQ(t.st.exit_note, text);
     EXPECT_EQ(t.line(1), blank_line());
     EXPECT_EQ(t.text(2, 1, static_cast<int>(text.size())), text);
+  }
+}
+
+// A clock that types the scripted keys only once the start-up program has
+// slept `after_ms`: keys typed while the logo is held, not before it.
+class TypingClock : public pc::FixedClock {
+ public:
+  TypingClock(pc::ScriptedKeys& keys, std::string text, int after_ms)
+      : keys_(keys), text_(std::move(text)), after_ms_(after_ms) {}
+  void sleep_ms(int n) override {
+    FixedClock::sleep_ms(n);
+    if (!text_.empty() && ms >= after_ms_) {
+      keys_.type(text_);
+      text_.clear();
+    }
+  }
+
+ private:
+  pc::ScriptedKeys& keys_;
+  std::string text_;
+  int after_ms_;
+};
+
+// A key typed before the logo skips it; one typed while the logo is up ends
+// it. Either way the key reaches the worksheet before the KEYIN text.
+TEST(StartUp, KeyTypedDuringStartUpComesBeforeTheKeyinText) {
+  for (bool during_logo : {false, true}) {
+    SCOPED_TRACE(during_logo ? "typed while the logo is up" : "typed before the logo");
+    TestSystem t;
+    t.write_file("MOXTAB.PRO", "KEYIN hello[13]\r\n");
+    TypingClock typing(t.keys, "x", 100);
+    if (during_logo) {
+      t.platform.clock = &typing;
+    } else {
+      t.type("x");
+    }
+    t.start();
+    ASSERT_TRUE(t.script_ended()) << t.screen();
+    EXPECT_EQ(t.text(2, 4, 6), "xhello") << t.screen();
+    EXPECT_LT(typing.ms, during_logo ? 200 : 1);
+  }
+}
+
+// Settings of MOXTAB.PRO in force once the worksheet program has started:
+// the worksheet size (the cell index is made again at the profile's size),
+// the screen width and lines, and the monochrome colours.
+TEST(StartUp, ProfileSettingsReachTheWorksheet) {
+  {
+    TestSystem t;
+    t.write_file("MOXTAB.PRO", "MAXIMUM COLUMNS 100\r\n");
+    t.start();
+    ASSERT_TRUE(t.script_ended()) << t.screen();
+    EXPECT_EQ(t.st.max_cols, 100);
+    EXPECT_EQ(t.st.max_rows, 163);
+    EXPECT_EQ(t.st.index_cols, 100);
+    EXPECT_EQ(t.st.index_rows, 163);
+    EXPECT_EQ(t.st.cell_index.size(), 100u * 163u);
+  }
+  {
+    TestSystem t;
+    t.write_file("MOXTAB.PRO", "MAXIMUM LINES 100\r\nMAXIMUM COLUMNS 10\r\n");
+    t.start();
+    EXPECT_EQ(t.st.index_cols, 10);
+    EXPECT_EQ(t.st.index_rows, 1638);
+  }
+  {
+    TestSystem t;
+    t.write_file("MOXTAB.PRO", "SCREEN WIDTH 40\r\nSCREEN LINES 20\r\n");
+    t.start();
+    ASSERT_TRUE(t.script_ended()) << t.screen();
+    EXPECT_EQ(t.st.screen_width, 40);
+    EXPECT_EQ(t.platform.video.columns(), 40);
+    EXPECT_EQ(t.st.col_width[1], 9);
+    EXPECT_EQ(t.st.entry_line, 20);
+    EXPECT_EQ(t.text(20, 6, 1), ">") << t.screen();
+  }
+  {
+    TestSystem t;
+    t.write_file("MOXTAB.PRO", "BLACK AND WHITE\r\nBORDER COLOR WHITE ON BLUE\r\n");
+    t.start();
+    ASSERT_TRUE(t.script_ended()) << t.screen();
+    EXPECT_EQ(t.st.color_adapter, 1);
+    EXPECT_EQ(t.attr(1, 1), 0x70);
+    EXPECT_EQ(t.attr(12, 10), 0x07);
   }
 }
 
