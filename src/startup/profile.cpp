@@ -287,8 +287,14 @@ bool set_exit_program(Match& m) {
   return true;
 }
 
+// The keystrokes are kept with their codes and expanded at the end of
+// start-up; a code that can never be expanded makes the statement invalid
+// here, where the user can re-type it, instead of an error report then.
 bool set_keyin(Match& m) {
-  m.st.keyin_text = std::string(trim_left(tail(m.written, m.keyword_length)));
+  std::string text(trim_left(tail(m.written, m.keyword_length)));
+  std::string expanded = text;
+  if (!expand_now(m.st, expanded)) return false;
+  m.st.keyin_text = std::move(text);
   return true;
 }
 

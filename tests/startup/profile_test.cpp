@@ -164,6 +164,7 @@ TEST_F(ProfileStatement, SetsItsText) {
       {"ON EXIT RUN dos", &State::exit_program, "DOS"},
       {"KEYIN   /fl  ", &State::keyin_text, "/fl  "},
       {"keyin [315]Hello", &State::keyin_text, "[315]Hello"},
+      {"KEYIN a[600]b", &State::keyin_text, "a[600]b"},
   };
   for (const TextCase& c : table) {
     SCOPED_TRACE(c.statement);
@@ -237,6 +238,8 @@ TEST_F(ProfileStatement, InvalidStatements) {
       "TRANSLATE [0] TO X",
       "TRANSLATE [-1] TO X",
       "TRANSLATE PRINT x",
+      "KEYIN [-5]abc",
+      "KEYIN /fl[13][-1]",
       "DEFAULT DRIVE 1",
       "DEFAULT DRIVE",
       "PROMPT NOW",
@@ -254,6 +257,7 @@ TEST_F(ProfileStatement, InvalidStatements) {
     EXPECT_EQ(st.bracket_open, '(');
     EXPECT_EQ(st.smart_key[1], 0);
     EXPECT_EQ(st.xlat_code[1], 0);
+    EXPECT_EQ(st.keyin_text, "");
     EXPECT_EQ(st.err_code, 0);
   }
 }
