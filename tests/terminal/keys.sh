@@ -137,6 +137,16 @@ start term TERM=tmux-256color
 kill -TERM "$(tool_pid)"
 check_restored 143
 
+# Ctrl-C is a key, so an interrupt can only come from outside; it too
+# leaves the terminal restored.
+start int TERM=tmux-256color
+kill -INT "$(tool_pid)"
+check_restored 130
+
+start usr1 TERM=tmux-256color
+kill -USR1 "$(tool_pid)"
+check_restored 138
+
 # --- std::terminate ---------------------------------------------------------------
 start abort TERM=tmux-256color
 tm send-keys -t abort '!'

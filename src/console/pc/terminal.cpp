@@ -56,8 +56,11 @@ char g_reset[512];
 size_t g_reset_len = 0;
 std::terminate_handler g_previous_terminate = nullptr;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-                                 SIGILL,  SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process. Ctrl-C and the
+// quit key are keys here, so SIGINT and SIGQUIT come only from outside.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGTERM,
+                                 SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP};
 
 void restore_from_signal() {
   if (!g_screen_on) return;

@@ -5,9 +5,11 @@
 // or key read, so ordinary output printed before that stays on the screen;
 // from then on the terminal is in raw mode (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q,
 // Ctrl-V, Ctrl-Y are keys, not signals or flow control). It gives the
-// terminal back on every way out: the destructor, exit(), a fatal signal
-// (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGQUIT; the
-// signal then takes its default action) and std::terminate.
+// terminal back on every way out: the destructor, exit(), a signal whose
+// default action ends the process (SIGSEGV, SIGABRT, SIGTERM, SIGHUP,
+// SIGINT sent from outside and the rest; the signal then takes its default
+// action; one the process was started ignoring stays ignored) and
+// std::terminate.
 //
 // The screen: code page 437 bytes are shown as their Unicode glyphs (line
 // drawing characters of the terminal when the locale is not UTF-8), the PC
