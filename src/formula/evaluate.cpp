@@ -680,6 +680,140 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   }
 }
 
+bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out) {
+  out = PreparedFormula();
+  if (size == 0) return false;
+  size_t p = 0;
+  int next_slot = 1;
+  if (size > 4 && code[0] != kMark) {
+    const int n = code[0];
+    if (n > PreparedFormula::kMaxConstants || 1 + 8 * static_cast<size_t>(n) > size) return false;
+    for (int k = 0; k < n; ++k)
+      out.constant[k] = constant_value(reinterpret_cast<const char*>(code) + 1 + 8 * k);
+    out.constants = static_cast<uint8_t>(n);
+    p = 1 + 8 * static_cast<size_t>(n);
+    next_slot = n + 1;
+  }
+  // The items waiting for their operator, as step numbers, so that the
+  // order in which the reduction reads the cells is known.
+  int pending[PreparedFormula::kMaxSteps];
+  int n = 0;
+  while (p < size) {
+    if (out.steps == PreparedFormula::kMaxSteps) return false;
+    PreparedFormula::Step& s = out.step[out.steps];
+    const uint8_t c = code[p];
+    if (c == kMark) {
+      if (p + 4 > size) return false;
+      s = {0, code[p + 1], row_of(code + p)};
+      // A slot must already hold its number when the item is met: constants
+      // and earlier results.
+      if (s.col == 0 && (s.row < 1 || s.row >= next_slot)) return false;
+      pending[n++] = out.steps++;
+      p += 4;
+      continue;
+    }
+    const int k = c > 175 ? 0 : kArity.n[c];
+    if (k == 0 || k > 2 || n < k || c == op::if_ || c == op::random ||
+        (c >= op::min && c <= op::stdev))
+      return false;
+    for (int i = n - k; i < n; ++i)
+      if (pending[i] >= 0 && out.step[pending[i]].col != 0)
+        out.last_read = static_cast<int8_t>(pending[i]);
+    n -= k;
+    s = {c, 0, 0};
+    pending[n++] = -1;  // the result, a slot
+    ++out.steps;
+    ++next_slot;
+    if (next_slot > max_slots + 1) return false;
+    ++p;
+  }
+  if (n != 1) return false;
+  if (pending[0] >= 0 && out.step[pending[0]].col != 0)
+    out.last_read = static_cast<int8_t>(pending[0]);
+  return true;
+}
+
+bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
+  seed_random(st);
+  st.formula_error = 0;
+  st.value_error = 0;
+  for (int k = 0; k < f.constants; ++k) st.num_slots[k + 1] = f.constant[k];
+  int next_slot = f.constants + 1;
+  Decimal stack[PreparedFormula::kMaxSteps];
+  int n = 0;
+  int16_t last_type = st.cell_type;
+  Decimal last_value = st.cell_value;
+  try {
+    for (int i = 0; i < f.steps; ++i) {
+      const PreparedFormula::Step& s = f.step[i];
+      if (s.op == 0) {
+        if (s.col == 0) {
+          stack[n++] = st.num_slots[s.row];
+          continue;
+        }
+        int16_t type;
+        Decimal v;
+        if (!peek_value(st, s.col, s.row, type, v)) {
+          if (s.col > st.max_cols || s.row < 1 || s.row > st.max_rows) return false;
+          fetch_value(st, s.col, s.row);
+          if (st.value_error != 0) return false;
+          type = st.cell_type;
+          v = st.cell_value;
+        }
+        if (type == 3 || v.is_error_marker()) return false;
+        if (i == f.last_read) {
+          last_type = type;
+          last_value = v;
+        }
+        stack[n++] = v;
+        continue;
+      }
+      const int k = kArity.n[s.op];
+      const Decimal& b = stack[n - 1];
+      Decimal r;
+      if (k == 1) {
+        r = Reduction(st).unary(s.op, b);
+      } else {
+        const Decimal& a = stack[n - 2];
+        switch (s.op) {
+          case op::add:
+            r = a + b;
+            break;
+          case op::sub:
+            r = a - b;
+            break;
+          case op::mul:
+            r = a * b;
+            break;
+          case op::div:
+            if (b.is_zero()) return false;
+            r = a / b;
+            break;
+          default:
+            r = Reduction(st).binary(s.op, a, b);
+        }
+      }
+      n -= k - 1;
+      st.num_slots[next_slot++] = r;
+      stack[n - 1] = r;
+    }
+    Decimal value = stack[0];
+    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
+    if (d < 0) d = 0;
+    ROUND(value, d);
+    st.cell_type = last_type;
+    st.cell_value = last_value;
+    result = value;
+    return true;
+  } catch (const ValueFault&) {
+    return false;
+  } catch (const FormulaFault&) {
+    return false;
+  } catch (const Trap&) {
+    return false;
+  }
+}
+
 void EVALUATE(State& st, Decimal& result) {
   evaluate_code(st, st.formula_work, result);
 }

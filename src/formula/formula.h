@@ -91,6 +91,38 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
 // conditional, RANDOM, or a byte that is no operator, or it is cut short.
 bool is_plain_code(const uint8_t* code, size_t size);
 
+// Formula code taken apart once for evaluation again and again: its
+// constants decoded and its postfix string as a list of steps. Only code of
+// cell references, constants and operators of one and two operands
+// (RANDOM, conditionals and the functions over ranges excepted) is
+// prepared; prepare_formula refuses anything else.
+struct PreparedFormula {
+  static constexpr int kMaxSteps = 16;
+  static constexpr int kMaxConstants = 6;
+  // A step is an item (op 0: a cell when col > 0, else the number slot
+  // `row`) or an operator (its code in op).
+  struct Step {
+    uint8_t op;
+    uint8_t col;
+    int16_t row;
+  };
+  uint8_t steps = 0;
+  uint8_t constants = 0;
+  // The step whose cell EVALUATE reads last (its `cell_type` and
+  // `cell_value` are what evaluation leaves), -1 when no cell is read.
+  int8_t last_read = -1;
+  Step step[kMaxSteps];
+  Decimal constant[kMaxConstants];
+};
+
+// Prepares `size` bytes of formula code; false when the code is not of the
+// kind PreparedFormula holds.
+bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out);
+
+// evaluate_plain on the code `f` was prepared from, with the same outcome
+// and the same result.
+bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result);
+
 // Translates (unless `code` holds code) and evaluates. On a parser error
 // `result` is left unchanged and `marker_code` is emptied. `text` and
 // `code` may be fields of the state (`cell_text`, `cell_code`).

@@ -83,9 +83,11 @@ struct Plan {
   uint8_t code_at = 0;   // where the code starts in `bytes`
   uint8_t code_len = 0;
   bool code_in_record = false;  // the record carries the code (else the cell has none)
+  bool prepared_ok = false;     // `prepared` holds the code taken apart
   int16_t word1 = 0, word2 = 0, justify = 0, commas = 0, bargraph = 0, dollar = 0, parens = 0,
           percent = 0, hide = 0, protect = 0, zero_blank = 0, decimals = 0;
   uint8_t bytes[kPlanBytes] = {};
+  PreparedFormula prepared;
 };
 
 bool plans_on = true;
@@ -145,7 +147,9 @@ bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p)
   // FORMULA with code at hand: the parser only hands the code on.
   st.formula_work.assign(reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
   Decimal value;
-  if (!evaluate_plain(st, p.bytes + p.code_at, p.code_len, value)) return false;
+  if (p.prepared_ok ? !evaluate_prepared(st, p.prepared, value)
+                    : !evaluate_plain(st, p.bytes + p.code_at, p.code_len, value))
+    return false;
   if (!(value == old)) store_value(st, col, row, value);
   return true;
 }
@@ -259,6 +263,7 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
   if (pos >= st.cell_index.size() || st.cell_index[pos] != entry) return;
   Decimal value;
   if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, value)) return;
+  p.prepared_ok = prepare_formula(p.bytes + p.code_at, p.code_len, p.prepared);
   p.used = true;
   out = p;
 }

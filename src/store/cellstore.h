@@ -23,6 +23,7 @@
 #include <string>
 
 #include "shared/decimal.h"
+#include "shared/state.h"
 
 namespace mox {
 
@@ -69,6 +70,46 @@ void RETRIEVE(State& st, int16_t col, int16_t row);
 // the compact form, whose value comes from their text). Outside the limits
 // it gives type 0, value 0 and sets `value_error` = 1.
 void fetch_value(State& st, int16_t col, int16_t row);
+
+// What fetch_value (col, row) would set `cell_type` and `cell_value` to,
+// put in `type` and `value` instead, for evaluation that reads many cells:
+// inline, and nothing of the state is touched. Returns false, with nothing
+// put, for what only fetch_value itself does: a position outside the
+// limits (it sets `value_error`) and a number cell without a stored value
+// (its value comes from its text).
+inline bool peek_value(const State& st, int col, int row, int16_t& type, Decimal& value) {
+  if (col < 1 || row < 1 || col > st.max_cols || row > st.max_rows || col > st.index_cols ||
+      row > st.index_rows)
+    return false;
+  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
+                     static_cast<size_t>(col - 1);
+  if (pos >= st.cell_index.size()) return false;
+  const int16_t entry = st.cell_index[pos];
+  const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int32_t>(entry) : entry);
+  if (slot == 0 || slot >= st.pool.size() / 16) {
+    type = 0;
+    value = Decimal();
+    return true;
+  }
+  const uint8_t* b = st.pool.data() + slot * 16;
+  const uint8_t flags = b[0];
+  const int t = flags & recflag::type_mask;
+  if (t >= 3) {  // text, and the types only damaged records have
+    type = 3;
+    value = Decimal();
+    return true;
+  }
+  if (flags & recflag::value) {
+    type = static_cast<int16_t>(t);
+    value = Decimal::from_image(b + 2 + ((flags & recflag::word1) ? 2 : 0) +
+                                ((flags & recflag::word2) ? 2 : 0));
+    return true;
+  }
+  if (t == 2) return false;
+  type = static_cast<int16_t>(t);
+  value = Decimal();
+  return true;
+}
 
 // Sets `cell_slot` to a free block, searching circularly from `free_hint`
 // and then into the reserve (setting `free_slots` to 0); 0 when not even

@@ -190,13 +190,38 @@ void fill(World& w) {
   w.put_text(3, 1, "label");
   w.put_number(4, 1, "0");
   const char* formulas[] = {
-      "A1+B1",       "(A1+B1)/2",    "A1-B1*2",         "A1/D1",
-      "C1+1",        "A2*1.5+A1",    "SUM(A1:D1)",      "AVERAGE(A1:B1)",
-      "MIN(A1:B2)",  "A1>B1",        "ROUND(B1,1)",     "IF A1>2 THEN B1 ELSE 0",
-      "A1^2",        "A1 MOD 2",     "SQR(B1)",         "E1+E2",
-      "Z99",         "A1%B1",        "NOT A1=3",        "RANDOM*0",
-      "A1+B1+A2+B2", "COUNT(A1:D1)", "LOOKUP(3,A1:B1)", "A3*A3",
+      "A1+B1",
+      "(A1+B1)/2",
+      "A1-B1*2",
+      "A1/D1",
+      "C1+1",
+      "A2*1.5+A1",
+      "SUM(A1:D1)",
+      "AVERAGE(A1:B1)",
+      "MIN(A1:B2)",
+      "A1>B1",
+      "ROUND(B1,1)",
+      "IF A1>2 THEN B1 ELSE 0",
+      "A1^2",
+      "A1 MOD 2",
+      "SQR(B1)",
+      "E1+E2",
+      "Z99",
+      "A1%B1",
+      "NOT A1=3",
+      "RANDOM*0",
+      "A1+B1+A2+B2",
+      "COUNT(A1:D1)",
+      "LOOKUP(3,A1:B1)",
+      "A3*A3",
       "E3+1",
+      // Cells read in another order than written, a lone reference, one
+      // operand functions, a sign.
+      "A1+B1*A2",
+      "B1",
+      "ABS(A1-B1)",
+      "-A1",
+      "INT(B1)*(2-A2)",
   };
   int16_t col = 5, row = 1;
   for (const char* f : formulas) {
