@@ -2,9 +2,10 @@
 # Start-up in a real terminal: without a profile the logo comes first and
 # then the empty worksheet; a MOXTAB.PRO and statements on the command line
 # change the layout and the colours on screen; an invalid statement shows
-# its dialogue as ordinary terminal lines and Enter goes on; a profile named
-# on the command line that does not exist ends the run with a non-zero
-# status.
+# its dialogue as ordinary terminal lines and Enter goes on; SCREEN WIDTH 40
+# gives the 40-column logo and worksheet; a key typed at start-up comes
+# before the KEYIN text; a profile named on the command line that does not
+# exist ends the run with a non-zero status.
 # Usage: bash startup.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: startup.sh <path of moxtab>}"
@@ -58,6 +59,24 @@ tm send-keys -t invalid Enter
 wait_for '^A1 +>' || fail "Enter did not continue to the worksheet"
 tm send-keys -t invalid / q
 check_restored 0
+
+# --- SCREEN WIDTH 40: the 40-column logo at column 1, then a 40-column sheet ---
+printf 'SCREEN WIDTH 40\r\n' > "$work/MOXTAB.PRO"
+start_session forty "env TERM=tmux-256color '$moxtab'"
+wait_for '^╔═{38}╗$' || fail "no 40-column logo box at column 1"
+wait_for '^A1 +>' || fail "the worksheet did not follow the 40-column logo"
+line 1 | grep -Eq '^ +A +B +C +D *$' || fail "the worksheet is not 40 columns wide"
+tm send-keys -t forty / q
+check_restored 0
+
+# --- A key typed at start-up reaches the worksheet before the KEYIN text -------
+printf 'KEYIN hello[13]\r\n' > "$work/MOXTAB.PRO"
+start_session typed "env TERM=tmux-256color '$moxtab'"
+tm send-keys -t typed x
+wait_for '^1 +xhello' || fail "the key typed at start-up did not come before KEYIN"
+tm send-keys -t typed / q y
+check_restored 0
+rm -f "$work/MOXTAB.PRO"
 
 # --- A missing profile named on the command line -------------------------------------
 start_session missing "env TERM=tmux-256color '$moxtab' NOSUCH"
