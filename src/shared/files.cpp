@@ -30,6 +30,14 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
+// A name that exists but is neither a plain file nor a directory: a pipe,
+// a device or a socket. Reading one could wait for ever or never end, and
+// replacing one would put a plain file in its place, so neither is done.
+bool is_special(const std::string& path) {
+  struct stat sb;
+  return ::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISDIR(sb.st_mode);
+}
+
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -234,6 +242,7 @@ void FileTable::open_input(int16_t no, std::string_view name) {
   if (is_open(no)) discard(no);
   std::string p = host_path(platform_, name);
   if (is_directory(p)) raise_error(err::not_found);
+  if (is_special(p)) raise_error(err::bad_name);
   FILE* f = std::fopen(p.c_str(), "rb");
   if (!f) raise_error(error_for_errno(errno));
   auto o = std::make_unique<Open>();
@@ -246,6 +255,7 @@ void FileTable::open_output(int16_t no, std::string_view name) {
   if (is_open(no)) discard(no);
   std::string p = host_path(platform_, name);
   if (is_directory(p)) raise_error(err::permission_denied);
+  if (is_special(p)) raise_error(err::bad_name);
   size_t slash = p.rfind('/');
   std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);

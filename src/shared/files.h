@@ -15,6 +15,8 @@
 //   directory unless the platform maps that drive; an existing file is found
 //   by a case-insensitive match in its directory when the exact name is not
 //   there; a new file gets the name as typed.
+// - A name that is a pipe, a device or a socket is not opened, for reading
+//   or writing: it is a bad name (64).
 // - Platform failures raise the system's error numbers (trap.h): not found
 //   53, device I/O 57, disk full 61, read past end 62, bad name 64, too many
 //   files 67, permission denied 70.

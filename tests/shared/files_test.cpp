@@ -148,6 +148,22 @@ TEST_F(FilesTest, FailuresRaiseTheSystemsErrorNumbers) {
   EXPECT_EQ(error_for_errno(EIO), err::device_io);
 }
 
+// A pipe or a device typed as a file name is refused at once: reading a
+// pipe would wait for a writer and a device may never end, and writing
+// would put a plain file in place of the device.
+TEST_F(FilesTest, PipesAndDevicesAreNotFiles) {
+  ASSERT_EQ(mkfifo("PIPE.MOX", 0600), 0);
+  EXPECT_EQ(trap_code([&] { table_.open_input(1, "PIPE.MOX"); }), err::bad_name);
+  EXPECT_EQ(trap_code([&] { table_.open_records(1, "pipe.mox", 80); }), err::bad_name);
+  EXPECT_EQ(trap_code([&] { table_.open_output(1, "PIPE.MOX"); }), err::bad_name);
+  EXPECT_TRUE(fs::is_fifo("PIPE.MOX"));
+  EXPECT_FALSE(file_exists(&platform_, "PIPE.MOX"));
+  EXPECT_EQ(trap_code([&] { table_.open_input(1, "/dev/zero"); }), err::bad_name);
+  EXPECT_EQ(trap_code([&] { table_.open_output(1, "/dev/null"); }), err::bad_name);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(table_.is_open(1));
+}
+
 TEST_F(FilesTest, RecordsReadByNumberPaddedPastTheEnd) {
   spit("REC.DAT", "AAAABBBBCC");
   table_.open_records(4, "REC.DAT", 4);
