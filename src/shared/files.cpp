@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/pc/platform.h"
@@ -256,6 +257,14 @@ void FileTable::open_output(int16_t no, std::string_view name) {
   std::string p = host_path(platform_, name);
   if (is_directory(p)) raise_error(err::permission_denied);
   if (is_special(p)) raise_error(err::bad_name);
+  // A symbolic link stays a link: the file it names is the one replaced.
+  struct stat lsb;
+  if (::lstat(p.c_str(), &lsb) == 0 && S_ISLNK(lsb.st_mode)) {
+    if (char* real = ::realpath(p.c_str(), nullptr)) {
+      p = real;
+      std::free(real);
+    }
+  }
   size_t slash = p.rfind('/');
   std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);

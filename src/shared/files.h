@@ -10,7 +10,8 @@
 // - A file opened for output is written to a temporary file in the same
 //   directory and renamed over the target only by `close`, after it is
 //   complete and flushed; `discard` (or any failure) leaves the previous
-//   file as it was.
+//   file as it was. A target that is a symbolic link stays a link; the file
+//   it names is the one replaced.
 // - Names as the user types them: a drive prefix "X:" maps to the current
 //   directory unless the platform maps that drive; an existing file is found
 //   by a case-insensitive match in its directory when the exact name is not

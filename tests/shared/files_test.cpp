@@ -151,6 +151,21 @@ TEST_F(FilesTest, FailuresRaiseTheSystemsErrorNumbers) {
 // A pipe or a device typed as a file name is refused at once: reading a
 // pipe would wait for a writer and a device may never end, and writing
 // would put a plain file in place of the device.
+TEST_F(FilesTest, WritingThroughASymbolicLinkReplacesTheFileItNames) {
+  fs::create_directory("real");
+  spit("real/plan.mox", "old\r\n");
+  fs::create_symlink("real/plan.mox", "PLAN.MOX");
+  table_.open_output(1, "PLAN.MOX");
+  table_.write_line(1, "new");
+  table_.close(1);
+  EXPECT_TRUE(fs::is_symlink("PLAN.MOX"));
+  EXPECT_EQ(slurp("real/plan.mox"), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2)
+      << "no temporary file left beside the link";
+  EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1)
+      << "no temporary file left beside the target";
+}
+
 TEST_F(FilesTest, PipesAndDevicesAreNotFiles) {
   ASSERT_EQ(mkfifo("PIPE.MOX", 0600), 0);
   EXPECT_EQ(trap_code([&] { table_.open_input(1, "PIPE.MOX"); }), err::bad_name);
