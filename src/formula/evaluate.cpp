@@ -739,7 +739,12 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
   st.value_error = 0;
   for (int k = 0; k < f.constants; ++k) st.num_slots[k + 1] = f.constant[k];
   int next_slot = f.constants + 1;
-  Decimal stack[PreparedFormula::kMaxSteps];
+  // The operands waiting for their operator; left unset until pushed.
+  union Operand {
+    Operand() {}
+    Decimal d;
+  };
+  Operand stack[PreparedFormula::kMaxSteps];
   int n = 0;
   int16_t last_type = st.cell_type;
   Decimal last_value = st.cell_value;
@@ -748,7 +753,7 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
       const PreparedFormula::Step& s = f.step[i];
       if (s.op == 0) {
         if (s.col == 0) {
-          stack[n++] = st.num_slots[s.row];
+          stack[n++].d = st.num_slots[s.row];
           continue;
         }
         int16_t type;
@@ -765,16 +770,16 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
           last_type = type;
           last_value = v;
         }
-        stack[n++] = v;
+        stack[n++].d = v;
         continue;
       }
       const int k = kArity.n[s.op];
-      const Decimal& b = stack[n - 1];
+      const Decimal& b = stack[n - 1].d;
       Decimal r;
       if (k == 1) {
         r = Reduction(st).unary(s.op, b);
       } else {
-        const Decimal& a = stack[n - 2];
+        const Decimal& a = stack[n - 2].d;
         switch (s.op) {
           case op::add:
             r = a + b;
@@ -795,9 +800,9 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
       }
       n -= k - 1;
       st.num_slots[next_slot++] = r;
-      stack[n - 1] = r;
+      stack[n - 1].d = r;
     }
-    Decimal value = stack[0];
+    Decimal value = stack[0].d;
     int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
     if (d < 0) d = 0;
     ROUND(value, d);

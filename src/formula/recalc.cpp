@@ -104,6 +104,32 @@ std::vector<Plan>& plan_table(const State& st) {
   return table;
 }
 
+// s = the n bytes at p. Cells of a sweep tend to have texts and code of one
+// length, so the usual case is a copy into the string's own bytes, done
+// here a few words at a time rather than through the general assignment.
+void set_bytes(std::string& s, const char* p, size_t n) {
+  if (s.size() != n || n > 32) {
+    s.assign(p, n);
+    return;
+  }
+  char* d = s.data();
+  if (n >= 16) {
+    char head[16], tail[16];
+    std::memcpy(head, p, 16);
+    std::memcpy(tail, p + n - 16, 16);
+    std::memcpy(d, head, 16);
+    std::memcpy(d + n - 16, tail, 16);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    std::memcpy(d, &head, 8);
+    std::memcpy(d + n - 8, &tail, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
+  }
+}
+
 // The current-cell fields RETRIEVE leaves for the planned cell, whose value
 // is `value`.
 void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& value) {
@@ -125,9 +151,9 @@ void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& val
   st.rec_len = p.rec_len;
   st.cell_slot = slot;
   const char* b = reinterpret_cast<const char*>(p.bytes);
-  st.cell_text.assign(b + p.text_at, p.rec_len - p.text_at);
+  set_bytes(st.cell_text, b + p.text_at, p.rec_len - p.text_at);
   if (p.code_in_record) {
-    st.cell_code.assign(b + p.code_at, p.code_len);
+    set_bytes(st.cell_code, b + p.code_at, p.code_len);
   } else {
     st.cell_code.clear();
   }
@@ -145,7 +171,7 @@ bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p)
     return false;
   retrieve_planned(st, p, entry, old);
   // FORMULA with code at hand: the parser only hands the code on.
-  st.formula_work.assign(reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
+  set_bytes(st.formula_work, reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
   Decimal value;
   if (p.prepared_ok ? !evaluate_prepared(st, p.prepared, value)
                     : !evaluate_plain(st, p.bytes + p.code_at, p.code_len, value))

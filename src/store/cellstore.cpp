@@ -204,6 +204,30 @@ void chain_shape(int len, int& linked, int& last) {
   }
 }
 
+// The n bytes (0 to 16) at a and at b are the same: a few word compares,
+// overlapping where n is not a whole number of words.
+bool same_bytes(const uint8_t* a, const uint8_t* b, int n) {
+  if (n >= 8) {
+    uint64_t x0, y0, x1, y1;
+    std::memcpy(&x0, a, 8);
+    std::memcpy(&y0, b, 8);
+    std::memcpy(&x1, a + n - 8, 8);
+    std::memcpy(&y1, b + n - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, a, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&x1, a + n - 4, 4);
+    std::memcpy(&y1, b + n - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool all_zero(const uint8_t* p, int n) {
   for (int i = 0; i < n; ++i)
     if (p[i] != 0) return false;
@@ -506,8 +530,8 @@ bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, i
   if (b[1] != len) return false;
   // The first block: the header before the value, the bytes after it.
   const int head = len <= kBlock ? len : kLinked;
-  if (std::memcmp(b, rec, value_at) != 0) return false;
-  if (std::memcmp(b + value_at + 8, rec + value_at + 8, head - value_at - 8) != 0) return false;
+  if (!same_bytes(b, rec, value_at)) return false;
+  if (!same_bytes(b + value_at + 8, rec + value_at + 8, head - value_at - 8)) return false;
   value = Decimal::from_image(b + value_at);
   // Then the rest of the chain, 14 bytes a linked block, as gather reads it.
   int done = kLinked;
@@ -518,7 +542,7 @@ bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, i
     b = block_ptr(st, next);
     ++read;
     const int piece = len - done <= kBlock ? len - done : kLinked;
-    if (std::memcmp(b, rec + done, piece) != 0) return false;
+    if (!same_bytes(b, rec + done, piece)) return false;
     done += kLinked;
   }
   return true;
