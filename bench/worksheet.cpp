@@ -10,8 +10,8 @@
 // screen, as for a user typing. Reported: cursor moves inside the window,
 // moves one row past the window (scrolled by one line), and page moves
 // (whole-window redraws), each with bytes per key (mean and largest; and of
-// them the characters shown, the rest being cursor moves, colours and the
-// attribute reset curses sends after every update) and the time from the
+// them the characters shown, the rest being cursor moves, colours and
+// attribute resets) and the time from the
 // key read to the screen shown (mean and largest).
 //
 // Usage: bench_worksheet (run from anywhere; MOXTAB.MSG is found beside the

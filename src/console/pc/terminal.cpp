@@ -55,6 +55,34 @@ bool g_have_saved_tty = false;
 char g_reset[512];
 size_t g_reset_len = 0;
 std::terminate_handler g_previous_terminate = nullptr;
+// The colour key (curses foreground * 16 + background) that colour pair 0
+// shows, -1 while pair 0 keeps the curses default. Curses puts the terminal
+// back into pair 0 with no attributes at the end of every update, and
+// every change into it costs a full attribute reset; with pair 0 showing
+// the commonest colour of the screen, most updates start and end in it and
+// those resets are not sent.
+int g_pair_zero_key = -1;
+
+// The colour key of the colour that covers more than half of the first
+// `rows` x `cols` cells of the video memory, -1 when none does. Only such a
+// colour takes pair 0, so the choice does not flap between updates.
+int commonest_colour_key(const VideoMemory& video, int rows, int cols, ColourDepth depth) {
+  if (rows <= 0 || cols <= 0) return -1;
+  std::array<int, 256> count{};
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= cols; ++x) ++count[video.at(y, x).attr];
+  std::array<int, 256> by_key{};
+  int best = -1;
+  for (int a = 0; a < 256; ++a) {
+    if (count[a] == 0) continue;
+    const CellLook c = cell_look(static_cast<uint8_t>(a), depth);
+    if (c.fg < 0) continue;
+    const int key = c.fg * 16 + c.bg;
+    by_key[key] += count[a];
+    if (best < 0 || by_key[key] > by_key[best]) best = key;
+  }
+  return best >= 0 && by_key[best] * 2 > rows * cols ? best : -1;
+}
 
 // Every signal whose default action ends the process. Ctrl-C and the
 // quit key are keys here, so SIGINT and SIGQUIT come only from outside.
@@ -256,6 +284,7 @@ void CursesTerminal::setup_colours() {
   pairs_.fill(-1);
   next_pair_ = 1;
   pair_zero_is_grey_ = false;
+  g_pair_zero_key = -1;
   if (no_color_requested() || !has_colors() || start_color() != OK) return;
   const bool sixteen = COLORS >= 16;
   const int needed = sixteen ? 256 : 64;
@@ -270,6 +299,7 @@ void CursesTerminal::setup_colours() {
 
 short CursesTerminal::pair_for(int fg, int bg) {
   const int key = fg * 16 + bg;
+  if (key == g_pair_zero_key) return 0;
   if (pairs_[key] >= 0) return pairs_[key];
   if (pair_zero_is_grey_ && fg == COLOR_WHITE && bg == COLOR_BLACK) return pairs_[key] = 0;
   if (next_pair_ >= COLOR_PAIRS) return 0;
@@ -332,6 +362,17 @@ void CursesTerminal::draw(const VideoMemory& video) {
   const int rows = LINES, cols = COLS;
   const int vl = video.lines(), vc = video.columns();
   const bool small = rows < vl || cols < vc;
+  if (colours_ != Colours::Mono && !pair_zero_is_grey_) {
+    const int key = commonest_colour_key(
+        video, std::min(rows, vl), std::min(cols, vc),
+        colours_ == Colours::Sixteen ? ColourDepth::Sixteen : ColourDepth::Eight);
+    if (key >= 0 && key != g_pair_zero_key && assume_default_colors(key / 16, key % 16) == OK) {
+      g_pair_zero_key = key;
+      looks_.fill(Look{});
+      // What the terminal shows in pair 0 was painted in its old colours.
+      clearok(curscr, TRUE);
+    }
+  }
   // The note to enlarge goes on the line below the screen when there is
   // one, else on the terminal's last line.
   const int note_row = small ? std::min(vl, rows - 1) : -1;
