@@ -60,6 +60,12 @@ TEST_F(EncodeTest, Table) {
       {"PAGE(12", "PAGE(12", 0, 0},
       {"PAGE(1234)", "PAGE(1234)", 0, 0},
       {"PAGE(200)", "PAGE(200)", 0, 0},  // its code would not fit 16 bits
+      {"PAGE(127)", directive(-(127 * 256 + 4)), 0, 0},
+      {"PAGE( 3)", directive(-(3 * 256 + 4)), 0, 0},
+      {"PAGE( )", directive(-4), 0, 0},  // no digits: the argument 0
+      {"PAGE()", "PAGE()", 0, 0},        // ")" too close to be the end
+      {"PAGE(A)", "PAGE(A)", 0, 0},      // not a number
+      {"PAGE(3)A1", directive(-(3 * 256 + 4)) + ref(1, 1), 0, 0},
       {"LPI(6)", directive(-1541), 0, 0},
       {"LPI(8)", directive(-2053), 0, 0},
       {"LPI(7)", "LPI(7)", 0, 0},
