@@ -21,6 +21,8 @@ namespace {
 // near it, and a file of random bytes must not take all memory.
 constexpr size_t kMaxLine = 16 * 1024 * 1024;
 
+constexpr char kDosEndOfFile = 26;
+
 bool exists_exact(const std::string& path) {
   struct stat sb;
   return ::stat(path.c_str(), &sb) == 0;
@@ -321,6 +323,12 @@ bool FileTable::read_line(int16_t no, std::string& line) {
     c = std::getc(o->f);
   }
   if (std::ferror(o->f)) raise_error(err::device_io);
+  // A Ctrl-Z as the very last byte is the end-of-file mark DOS editors
+  // write; it is not part of the text.
+  if (c == EOF && !line.empty() && line.back() == kDosEndOfFile) {
+    line.pop_back();
+    if (line.empty()) return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -334,10 +342,12 @@ std::string FileTable::input_line(int16_t no) {
 bool FileTable::eof(int16_t no) {
   Open* o = find_open(files_, no);
   if (o->output) return true;
+  const long at = std::ftell(o->f);
   int c = std::getc(o->f);
-  if (c == EOF) return true;
-  std::ungetc(c, o->f);
-  return false;
+  if (c == kDosEndOfFile && std::getc(o->f) == EOF) c = EOF;
+  std::clearerr(o->f);
+  std::fseek(o->f, at, SEEK_SET);
+  return c == EOF;
 }
 
 void FileTable::write(int16_t no, std::string_view bytes) {

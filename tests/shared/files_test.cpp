@@ -73,6 +73,29 @@ TEST_F(FilesTest, TextLinesAreWrittenWithCrLfAndReadWithEitherEnding) {
   EXPECT_EQ(trap_code([&] { table_.input_line(1); }), err::read_past_end);
 }
 
+TEST_F(FilesTest, ADosEndOfFileMarkEndsTheText) {
+  struct {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"one\r\ntwo\r\n\x1a", {"one", "two"}},
+      {"one\r\ntwo\x1a", {"one", "two"}},
+      {"\x1a", {}},
+      // Only the very last byte is the mark; elsewhere Ctrl-Z is text.
+      {"a\x1a\r\nb\r\n", {"a\x1a", "b"}},
+  };
+  for (const auto& c : cases) {
+    spit("DOS.TXT", c.bytes);
+    table_.open_input(1, "DOS.TXT");
+    std::string line;
+    std::vector<std::string> got;
+    while (!table_.eof(1) && table_.read_line(1, line)) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << c.bytes;
+    EXPECT_FALSE(table_.read_line(1, line));
+    table_.close(1);
+  }
+}
+
 TEST_F(FilesTest, OutputReplacesTheTargetOnlyWhenClosed) {
   spit("KEEP.MOX", "old contents");
   table_.open_output(1, "KEEP.MOX");
