@@ -680,9 +680,14 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   }
 }
 
-bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out) {
+bool prepare_formula(const State& st, const uint8_t* code, size_t size, PreparedFormula& out) {
   out = PreparedFormula();
-  if (size == 0) return false;
+  if (size == 0 || st.cell_index.size() >= 0xFFFF) return false;
+  out.max_cols = st.max_cols;
+  out.max_rows = st.max_rows;
+  out.index_cols = st.index_cols;
+  out.index_rows = st.index_rows;
+  out.index_size = static_cast<uint32_t>(st.cell_index.size());
   size_t p = 0;
   int next_slot = 1;
   if (size > 4 && code[0] != kMark) {
@@ -704,7 +709,13 @@ bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out) {
     const uint8_t c = code[p];
     if (c == kMark) {
       if (p + 4 > size) return false;
-      s = {0, code[p + 1], row_of(code + p)};
+      s = {0, code[p + 1], row_of(code + p), 0xFFFF};
+      if (s.col >= 1 && s.row >= 1 && s.col <= st.max_cols && s.row <= st.max_rows &&
+          s.col <= st.index_cols && s.row <= st.index_rows) {
+        const size_t pos = static_cast<size_t>(s.row - 1) * static_cast<size_t>(st.index_cols) +
+                           static_cast<size_t>(s.col - 1);
+        if (pos < st.cell_index.size()) s.pos = static_cast<uint16_t>(pos);
+      }
       // A slot must already hold its number when the item is met: constants
       // and earlier results.
       if (s.col == 0 && (s.row < 1 || s.row >= next_slot)) return false;
@@ -720,7 +731,7 @@ bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out) {
       if (pending[i] >= 0 && out.step[pending[i]].col != 0)
         out.last_read = static_cast<int8_t>(pending[i]);
     n -= k;
-    s = {c, 0, 0};
+    s = {c, 0, 0, 0};
     pending[n++] = -1;  // the result, a slot
     ++out.steps;
     ++next_slot;
@@ -734,6 +745,9 @@ bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out) {
 }
 
 bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
+  if (f.max_cols != st.max_cols || f.max_rows != st.max_rows || f.index_cols != st.index_cols ||
+      f.index_rows != st.index_rows || f.index_size != st.cell_index.size())
+    return false;
   seed_random(st);
   st.formula_error = 0;
   st.value_error = 0;
@@ -758,8 +772,8 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
         }
         int16_t type;
         Decimal v;
-        if (!peek_value(st, s.col, s.row, type, v)) {
-          if (s.col > st.max_cols || s.row < 1 || s.row > st.max_rows) return false;
+        if (s.pos == 0xFFFF) return false;  // outside the limits: a value error
+        if (!peek_value_at(st, s.pos, type, v)) {
           fetch_value(st, s.col, s.row);
           if (st.value_error != 0) return false;
           type = st.cell_type;

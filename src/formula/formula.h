@@ -97,15 +97,21 @@ bool is_plain_code(const uint8_t* code, size_t size);
 // (RANDOM, conditionals and the functions over ranges excepted) is
 // prepared; prepare_formula refuses anything else.
 struct PreparedFormula {
-  static constexpr int kMaxSteps = 16;
+  static constexpr int kMaxSteps = 14;
   static constexpr int kMaxConstants = 6;
   // A step is an item (op 0: a cell when col > 0, else the number slot
-  // `row`) or an operator (its code in op).
+  // `row`) or an operator (its code in op). A cell inside the worksheet
+  // limits the code was prepared for has its index position in pos
+  // (0xFFFF for one outside).
   struct Step {
     uint8_t op;
     uint8_t col;
     int16_t row;
+    uint16_t pos;
   };
+  // The limits and the index shape the positions were worked out for.
+  int16_t max_cols = 0, max_rows = 0, index_cols = 0, index_rows = 0;
+  uint32_t index_size = 0;
   uint8_t steps = 0;
   uint8_t constants = 0;
   // The step whose cell EVALUATE reads last (its `cell_type` and
@@ -115,12 +121,13 @@ struct PreparedFormula {
   Decimal constant[kMaxConstants];
 };
 
-// Prepares `size` bytes of formula code; false when the code is not of the
-// kind PreparedFormula holds.
-bool prepare_formula(const uint8_t* code, size_t size, PreparedFormula& out);
+// Prepares `size` bytes of formula code for the worksheet of `st`; false
+// when the code is not of the kind PreparedFormula holds.
+bool prepare_formula(const State& st, const uint8_t* code, size_t size, PreparedFormula& out);
 
 // evaluate_plain on the code `f` was prepared from, with the same outcome
-// and the same result.
+// and the same result; false also when the worksheet's limits or index are
+// no longer those `f` was prepared for.
 bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result);
 
 // Translates (unless `code` holds code) and evaluates. On a parser error

@@ -289,7 +289,7 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
   if (pos >= st.cell_index.size() || st.cell_index[pos] != entry) return;
   Decimal value;
   if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, value)) return;
-  p.prepared_ok = prepare_formula(p.bytes + p.code_at, p.code_len, p.prepared);
+  p.prepared_ok = prepare_formula(st, p.bytes + p.code_at, p.code_len, p.prepared);
   p.used = true;
   out = p;
 }

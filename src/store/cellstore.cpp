@@ -206,7 +206,7 @@ void chain_shape(int len, int& linked, int& last) {
 
 // The n bytes (0 to 16) at a and at b are the same: a few word compares,
 // overlapping where n is not a whole number of words.
-bool same_bytes(const uint8_t* a, const uint8_t* b, int n) {
+inline __attribute__((always_inline)) bool same_bytes(const uint8_t* a, const uint8_t* b, int n) {
   if (n >= 8) {
     uint64_t x0, y0, x1, y1;
     std::memcpy(&x0, a, 8);

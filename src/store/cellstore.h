@@ -76,14 +76,10 @@ void fetch_value(State& st, int16_t col, int16_t row);
 // inline, and nothing of the state is touched. Returns false, with nothing
 // put, for what only fetch_value itself does: a position outside the
 // limits (it sets `value_error`) and a number cell without a stored value
-// (its value comes from its text).
-inline bool peek_value(const State& st, int col, int row, int16_t& type, Decimal& value) {
-  if (col < 1 || row < 1 || col > st.max_cols || row > st.max_rows || col > st.index_cols ||
-      row > st.index_rows)
-    return false;
-  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
-                     static_cast<size_t>(col - 1);
-  if (pos >= st.cell_index.size()) return false;
+// (its value comes from its text). peek_value_at takes the index position
+// of a cell inside the limits, as a caller that checked them once for many
+// reads has it.
+inline bool peek_value_at(const State& st, size_t pos, int16_t& type, Decimal& value) {
   const int16_t entry = st.cell_index[pos];
   const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int32_t>(entry) : entry);
   if (slot == 0 || slot >= st.pool.size() / 16) {
@@ -109,6 +105,16 @@ inline bool peek_value(const State& st, int col, int row, int16_t& type, Decimal
   type = static_cast<int16_t>(t);
   value = Decimal();
   return true;
+}
+
+inline bool peek_value(const State& st, int col, int row, int16_t& type, Decimal& value) {
+  if (col < 1 || row < 1 || col > st.max_cols || row > st.max_rows || col > st.index_cols ||
+      row > st.index_rows)
+    return false;
+  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
+                     static_cast<size_t>(col - 1);
+  if (pos >= st.cell_index.size()) return false;
+  return peek_value_at(st, pos, type, value);
 }
 
 // Sets `cell_slot` to a free block, searching circularly from `free_hint`
