@@ -334,20 +334,41 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  // Rounds |x| to the multiple of 10^-n (half away from zero). The kept
-  // digits q, shifted back by the k dropped places, are a 14-digit
-  // coefficient again unless the rounding carried into a new place.
-  static Decimal round_places(const Decimal& x, int n) {
-    if (x.coef() == 0 || x.exp() >= -n) return x;
-    const int k = -n - x.exp();  // digits to drop, >= 1
-    if (k > 14) return Decimal();
-    const uint64_t c = static_cast<uint64_t>(x.coef());
+  // ROUND for 0 <= n <= 14: rounds |x| to the multiple of 10^-n (half away
+  // from zero) on the packed word, the exponent byte and the coefficient
+  // taken apart once. A value that already has at most n places (or is 0)
+  // is left as it is. The kept digits q, shifted back by the k dropped
+  // places, are a 14-digit coefficient again unless the rounding carried
+  // into a new place.
+  static void round_to(Decimal& x, int n) {
+    const int64_t key = x.key_;
+    if (key == 0) return;
+    const uint64_t mag = static_cast<uint64_t>(key < 0 ? -key : key);
+    const int e_byte = static_cast<int>(mag >> 47);
+    // x x 10^n beyond the range is an overflow, as the multiplication
+    // would be.
+    if (e_byte + n > 127) raise_error(err::overflow);
+    const int k = kExpBias - n - e_byte;  // digits to drop
+    if (k <= 0) return;
+    if (k > 14) {
+      x.key_ = 0;
+      return;
+    }
+    const uint64_t c = mag & ((uint64_t{1} << 47) - 1);
     uint64_t q = div_p10(c, k);
     if (c - q * kP10[k] >= kHalf[k]) ++q;
-    const uint64_t coef = q * kP10[k];
-    if (coef == 0) return Decimal();
-    if (coef == kCoefEnd) return make_in_range(x.neg(), kCoefMin, x.exp() + 1);
-    return make_in_range(x.neg(), coef, x.exp());
+    uint64_t coef = q * kP10[k];
+    uint64_t e = static_cast<uint64_t>(e_byte);
+    if (coef == 0) {
+      x.key_ = 0;
+      return;
+    }
+    if (coef == kCoefEnd) {
+      coef = kCoefMin;
+      ++e;
+    }
+    const int64_t m = static_cast<int64_t>((e << 47) | coef);
+    x.key_ = key < 0 ? -m : m;
   }
 
   static Decimal fix(const Decimal& x) {
@@ -1036,10 +1057,7 @@ Decimal4 Decimal4::from_image(const uint8_t* image4) {
 void ROUND(Decimal& x, int16_t n) {
   if (n > 14) return;
   if (n < 0) raise_error(err::division_by_zero);  // P = INT(10^n + 0.5) = 0
-  if (x.is_zero()) return;
-  // x x P beyond the range is an overflow, as the multiplication would be.
-  if (DA::exp(x) + kExpBias + n > 127) raise_error(err::overflow);
-  x = DA::round_places(x, n);
+  DA::round_to(x, n);
 }
 
 }  // namespace mox
