@@ -51,8 +51,10 @@ std::string external_description(State& st) {
     return "(External) MOX-DEX," + field(x, 2, 15) + "," + field(x, 16, 27) + "," +
            field(x, 28, 52) + "," + field(x, 53, 55) + "," + field(x, 56, 67);
   }
+  // The cell's name runs from byte 16 to the end: names of five and six
+  // characters (AB123, IU9999) are as much part of it as B7.
   const std::string saved = st.work_text;
-  st.work_text = field(x, 16, 19);
+  st.work_text = field(x, 16, x.size());
   DECODE(st);
   std::string cell = st.work_text;
   st.work_text = saved;

@@ -550,6 +550,7 @@ TEST(MainLoop, StatusLinesOfExternalCells) {
     std::string line2;
   } const table[] = {
       {"CBUDGET.MOX    B12", "(External) MOX-TAB,BUDGET.MOX,B12"},
+      {"CBUDGET.MOX    AB1234", "(External) MOX-TAB,BUDGET.MOX,AB1234"},
       {"F" + padded("CLIENTS", 14) + padded("NAME", 12) + padded("SMITH", 25) + "ALL" +
            padded("PHONE", 12),
        "(External) MOX-DEX,CLIENTS,NAME,SMITH,ALL,PHONE"},
