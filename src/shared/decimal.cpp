@@ -221,6 +221,28 @@ struct DecimalAccess {
   // from the exponent difference, so only a cancelling subtraction of
   // operands less than two places apart needs to count digits.
   static Decimal add(const Decimal& a0, const Decimal& b0, bool negate_b) {
+    // Operands of one sign and one exponent, the usual case of sums of like
+    // numbers: the coefficients add to 14 or 15 digits, and a 15th is
+    // dropped, rounding half up.
+    const int64_t ka = a0.key_;
+    const int64_t kb = negate_b ? -b0.key_ : b0.key_;
+    if ((ka ^ kb) >= 0 && ka != 0 && kb != 0) {
+      const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
+      const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
+      uint64_t e = ma >> 47;
+      if (e == (mb >> 47)) {
+        constexpr uint64_t kMask = (uint64_t{1} << 47) - 1;
+        uint64_t m = (ma & kMask) + (mb & kMask);
+        if (m >= kCoefEnd) {
+          m = (m + 5) / 10;
+          if (++e > 127) raise_error(err::overflow);
+        }
+        const int64_t r = static_cast<int64_t>((e << 47) | m);
+        Decimal d;
+        d.key_ = ka < 0 ? -r : r;
+        return d;
+      }
+    }
     const bool bneg = b0.neg() != negate_b;
     if (b0.coef() == 0) return a0;
     if (a0.coef() == 0) return with_sign(b0, bneg);
