@@ -166,16 +166,22 @@ int16_t error_for_errno(int e) {
   }
 }
 
+// A name the file table takes: not empty, of a sane length, without a NUL
+// byte, and without the wildcards "*" and "?", which name no one file.
+bool usable_name(std::string_view name) {
+  return !name.empty() && name.size() <= 4000 &&
+         name.find_first_of(std::string_view("\0*?", 3)) == std::string_view::npos;
+}
+
 std::string host_path(const pc::Platform* platform, std::string_view name) {
-  if (name.empty() || name.find('\0') != std::string_view::npos || name.size() > 4000)
-    raise_error(err::bad_name);
+  if (!usable_name(name)) raise_error(err::bad_name);
   SplitName s = split_name(platform, name);
   if (s.leaf.empty()) raise_error(err::bad_name);
   return join(s.dir, match_in_directory(s.dir, s.leaf));
 }
 
 bool file_exists(const pc::Platform* platform, std::string_view name) {
-  if (name.empty() || name.find('\0') != std::string_view::npos || name.size() > 4000) return false;
+  if (!usable_name(name)) return false;
   SplitName s = split_name(platform, name);
   if (s.leaf.empty()) return false;
   std::string path = join(s.dir, match_in_directory(s.dir, s.leaf));
@@ -185,6 +191,7 @@ bool file_exists(const pc::Platform* platform, std::string_view name) {
 
 void rename_file(const pc::Platform* platform, std::string_view from, std::string_view to) {
   std::string src = host_path(platform, from);
+  if (!usable_name(to)) raise_error(err::bad_name);
   SplitName t = split_name(platform, to);
   if (t.leaf.empty()) raise_error(err::bad_name);
   std::string dst = join(t.dir, match_in_directory(t.dir, t.leaf));

@@ -41,7 +41,8 @@ class Platform;
 int16_t error_for_errno(int e);
 
 // The Linux path for a name as typed (drive prefix mapped, existing file
-// found case-insensitively). Raises 64 for a name that cannot be a file name.
+// found case-insensitively). Raises 64 for a name that cannot be a file name
+// (empty, too long, a NUL byte, or the wildcards "*" and "?").
 std::string host_path(const pc::Platform* platform, std::string_view name);
 bool file_exists(const pc::Platform* platform, std::string_view name);
 void rename_file(const pc::Platform* platform, std::string_view from, std::string_view to);

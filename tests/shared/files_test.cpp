@@ -160,6 +160,19 @@ TEST_F(FilesTest, FailuresRaiseTheSystemsErrorNumbers) {
   EXPECT_EQ(trap_code([&] { table_.open_input(1, "MISSING.MOX"); }), err::not_found);
   EXPECT_EQ(trap_code([&] { delete_file(&platform_, "MISSING.MOX"); }), err::not_found);
   EXPECT_EQ(trap_code([&] { table_.open_input(1, ""); }), err::bad_name);
+  // Wildcards name no one file: they are refused, not made part of a name.
+  spit("PLAN.MOX", "x\r\n");
+  for (const char* wild : {"*.MOX", "PLAN.M?X", "B:*"}) {
+    SCOPED_TRACE(wild);
+    EXPECT_EQ(trap_code([&] { table_.open_output(1, wild); }), err::bad_name);
+    EXPECT_EQ(trap_code([&] { table_.open_input(1, wild); }), err::bad_name);
+    EXPECT_EQ(trap_code([&] { rename_file(&platform_, "PLAN.MOX", wild); }), err::bad_name);
+    EXPECT_FALSE(file_exists(&platform_, wild));
+  }
+  EXPECT_EQ(trap_code([&] { rename_file(&platform_, "PLAN.MOX", std::string("A\0B", 3)); }),
+            err::bad_name);
+  EXPECT_TRUE(fs::exists("PLAN.MOX"));
+  EXPECT_FALSE(fs::exists("A"));
   EXPECT_EQ(trap_code([&] { table_.open_output(1, "NODIR/X.MOX"); }), err::not_found);
   if (geteuid() != 0) {
     fs::create_directory("ro");
