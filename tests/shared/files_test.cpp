@@ -255,6 +255,15 @@ TEST_F(FilesTest, ListingMatchesAPrefixIgnoringCase) {
   EXPECT_EQ(list_files(&platform_, "BUD"), (std::vector<std::string>{"BUDGET2.MOX", "budget.mox"}));
   EXPECT_EQ(list_files(&platform_, "").size(), 3u);
   EXPECT_EQ(list_files(&platform_, "A:").size(), 3u);
+  // A mapped drive lists its own directory, with or without a separator.
+  fs::create_directory("bdrive");
+  spit("bdrive/Far.mox", "");
+  spit("bdrive/near.dif", "");
+  platform_.drives['B'] = dir_ + "/bdrive";
+  for (const char* prefix : {"B:", "b:", "B:\\"})
+    EXPECT_EQ(list_files(&platform_, prefix), (std::vector<std::string>{"Far.mox", "near.dif"}))
+        << prefix;
+  EXPECT_EQ(list_files(&platform_, "B:F"), (std::vector<std::string>{"Far.mox"}));
 }
 
 TEST_F(FilesTest, RenameAndDelete) {
