@@ -680,6 +680,10 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   }
 }
 
+// How a prepared step is run.
+constexpr uint8_t kStepSlot = 0, kStepCell = 1, kStepLastCell = 2, kStepAdd = 3, kStepSub = 4,
+                  kStepMul = 5, kStepDiv = 6, kStepUnary = 7, kStepBinary = 8;
+
 bool prepare_formula(const State& st, const uint8_t* code, size_t size, PreparedFormula& out) {
   out = PreparedFormula();
   if (size == 0 || st.cell_index.size() >= 0xFFFF) return false;
@@ -709,7 +713,8 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
     const uint8_t c = code[p];
     if (c == kMark) {
       if (p + 4 > size) return false;
-      s = {0, code[p + 1], row_of(code + p), 0xFFFF};
+      s = {0, kStepCell, code[p + 1], row_of(code + p), 0xFFFF};
+      if (s.col == 0) s.kind = kStepSlot;
       if (s.col >= 1 && s.row >= 1 && s.col <= st.max_cols && s.row <= st.max_rows &&
           s.col <= st.index_cols && s.row <= st.index_rows) {
         const size_t pos = static_cast<size_t>(s.row - 1) * static_cast<size_t>(st.index_cols) +
@@ -731,7 +736,12 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
       if (pending[i] >= 0 && out.step[pending[i]].col != 0)
         out.last_read = static_cast<int8_t>(pending[i]);
     n -= k;
-    s = {c, 0, 0, 0};
+    uint8_t kind = k == 1 ? kStepUnary : kStepBinary;
+    if (c == op::add) kind = kStepAdd;
+    if (c == op::sub) kind = kStepSub;
+    if (c == op::mul) kind = kStepMul;
+    if (c == op::div) kind = kStepDiv;
+    s = {c, kind, 0, 0, 0};
     pending[n++] = -1;  // the result, a slot
     ++out.steps;
     ++next_slot;
@@ -741,6 +751,7 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
   if (n != 1) return false;
   if (pending[0] >= 0 && out.step[pending[0]].col != 0)
     out.last_read = static_cast<int8_t>(pending[0]);
+  if (out.last_read >= 0) out.step[out.last_read].kind = kStepLastCell;
   return true;
 }
 
@@ -765,54 +776,53 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
   try {
     for (int i = 0; i < f.steps; ++i) {
       const PreparedFormula::Step& s = f.step[i];
-      if (s.op == 0) {
-        if (s.col == 0) {
+      Decimal r;
+      switch (s.kind) {
+        case kStepSlot:
           stack[n++].d = st.num_slots[s.row];
           continue;
+        case kStepCell:
+        case kStepLastCell: {
+          int16_t type;
+          Decimal v;
+          if (s.pos == 0xFFFF) return false;  // outside the limits: a value error
+          if (!peek_value_at(st, s.pos, type, v)) {
+            fetch_value(st, s.col, s.row);
+            if (st.value_error != 0) return false;
+            type = st.cell_type;
+            v = st.cell_value;
+          }
+          if (type == 3 || v.is_error_marker()) return false;
+          if (s.kind == kStepLastCell) {
+            last_type = type;
+            last_value = v;
+          }
+          stack[n++].d = v;
+          continue;
         }
-        int16_t type;
-        Decimal v;
-        if (s.pos == 0xFFFF) return false;  // outside the limits: a value error
-        if (!peek_value_at(st, s.pos, type, v)) {
-          fetch_value(st, s.col, s.row);
-          if (st.value_error != 0) return false;
-          type = st.cell_type;
-          v = st.cell_value;
-        }
-        if (type == 3 || v.is_error_marker()) return false;
-        if (i == f.last_read) {
-          last_type = type;
-          last_value = v;
-        }
-        stack[n++].d = v;
-        continue;
+        case kStepAdd:
+          r = stack[n - 2].d + stack[n - 1].d;
+          break;
+        case kStepSub:
+          r = stack[n - 2].d - stack[n - 1].d;
+          break;
+        case kStepMul:
+          r = stack[n - 2].d * stack[n - 1].d;
+          break;
+        case kStepDiv:
+          if (stack[n - 1].d.is_zero()) return false;
+          r = stack[n - 2].d / stack[n - 1].d;
+          break;
+        case kStepUnary:
+          r = Reduction(st).unary(s.op, stack[n - 1].d);
+          st.num_slots[next_slot++] = r;
+          stack[n - 1].d = r;
+          continue;
+        default:
+          r = Reduction(st).binary(s.op, stack[n - 2].d, stack[n - 1].d);
+          break;
       }
-      const int k = kArity.n[s.op];
-      const Decimal& b = stack[n - 1].d;
-      Decimal r;
-      if (k == 1) {
-        r = Reduction(st).unary(s.op, b);
-      } else {
-        const Decimal& a = stack[n - 2].d;
-        switch (s.op) {
-          case op::add:
-            r = a + b;
-            break;
-          case op::sub:
-            r = a - b;
-            break;
-          case op::mul:
-            r = a * b;
-            break;
-          case op::div:
-            if (b.is_zero()) return false;
-            r = a / b;
-            break;
-          default:
-            r = Reduction(st).binary(s.op, a, b);
-        }
-      }
-      n -= k - 1;
+      --n;
       st.num_slots[next_slot++] = r;
       stack[n - 1].d = r;
     }

@@ -105,6 +105,7 @@ struct PreparedFormula {
   // (0xFFFF for one outside).
   struct Step {
     uint8_t op;
+    uint8_t kind;  // how the step is run, worked out at preparation
     uint8_t col;
     int16_t row;
     uint16_t pos;

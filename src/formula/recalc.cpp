@@ -297,18 +297,18 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell.
-void sweep_cell(State& st, int16_t col, int16_t row, int16_t entry) {
+void sweep_cell(State& st, int16_t col, int16_t row, int16_t entry, Plan* plan_at) {
   if (entry < 0) {
     if (st.recalc_values != 1) return;
     RETRIEVE(st, col, row);
     if (st.cell_type != 2) return;
     st.cell_code.clear();
     RECALC(st, col, row);
-  } else if (!plans_on) {
+  } else if (plan_at == nullptr) {
     RETRIEVE(st, col, row);
     RECALC(st, col, row);
   } else {
-    Plan& plan = plan_table(st)[static_cast<size_t>(row - 1) * st.index_cols + col - 1];
+    Plan& plan = *plan_at;
     if (!recalc_planned(st, col, row, entry, plan)) {
       plan.used = false;
       RETRIEVE(st, col, row);
@@ -337,6 +337,9 @@ void whole_pass(State& st) {
       rows = std::min<int>(rows, static_cast<int>(st.cell_index.size() / st.index_cols));
     const int outer = st.calc_by_rows == 1 ? rows : cols;
     const int inner = st.calc_by_rows == 1 ? cols : rows;
+    // The plans of the sweep's cells, by index position (the table is not
+    // resized during a pass).
+    Plan* plan_base = plans_on ? plan_table(st).data() : nullptr;
     int until_poll = 0;
     bool stop = false;
     for (int o = 1; o <= outer && !stop; ++o) {
@@ -346,7 +349,8 @@ void whole_pass(State& st) {
       for (int n = 1; n <= inner; ++n) {
         const int16_t col = static_cast<int16_t>(st.calc_by_rows == 1 ? n : o);
         const int16_t row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : n);
-        const int16_t entry = st.cell_index[static_cast<size_t>(row - 1) * st.index_cols + col - 1];
+        const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
+        const int16_t entry = st.cell_index[pos];
         if (entry == 0) continue;
         if (until_poll == 0) {
           if (interrupt_requested(st)) {
@@ -356,7 +360,7 @@ void whole_pass(State& st) {
           until_poll = recalc_poll_every;
         }
         --until_poll;
-        sweep_cell(st, col, row, entry);
+        sweep_cell(st, col, row, entry, plan_base == nullptr ? nullptr : plan_base + pos);
       }
     }
   }
