@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "formula/formula.h"
 #include "shared/state.h"
@@ -680,6 +681,30 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   }
 }
 
+// The numbers of the last images read at each index position, so that a
+// cell read again and again (as every cell is by its neighbours in a
+// sweep) is not decoded again while its image is unchanged. An entry is
+// used only for exactly the image it was made from, so it is right for any
+// worksheet and position; a zero entry stands for the zero image.
+struct ImageMemo {
+  uint64_t image = 0;
+  Decimal value;
+};
+
+std::vector<ImageMemo>& image_memo() {
+  static std::vector<ImageMemo> memo;
+  return memo;
+}
+
+Decimal memo_value(ImageMemo& m, const uint8_t* image) {
+  uint64_t w;
+  std::memcpy(&w, image, 8);
+  if (m.image == w) return m.value;
+  m.value = Decimal::from_image(image);
+  m.image = w;
+  return m.value;
+}
+
 // How a prepared step is run.
 constexpr uint8_t kStepSlot = 0, kStepCell = 1, kStepLastCell = 2, kStepAdd = 3, kStepSub = 4,
                   kStepMul = 5, kStepDiv = 6, kStepUnary = 7, kStepBinary = 8;
@@ -692,6 +717,7 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
   out.index_cols = st.index_cols;
   out.index_rows = st.index_rows;
   out.index_size = static_cast<uint32_t>(st.cell_index.size());
+  if (image_memo().size() < st.cell_index.size()) image_memo().resize(st.cell_index.size());
   size_t p = 0;
   int next_slot = 1;
   if (size > 4 && code[0] != kMark) {
@@ -757,8 +783,10 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
 
 bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
   if (f.max_cols != st.max_cols || f.max_rows != st.max_rows || f.index_cols != st.index_cols ||
-      f.index_rows != st.index_rows || f.index_size != st.cell_index.size())
+      f.index_rows != st.index_rows || f.index_size != st.cell_index.size() ||
+      image_memo().size() < f.index_size)
     return false;
+  ImageMemo* memo = image_memo().data();
   seed_random(st);
   st.formula_error = 0;
   st.value_error = 0;
@@ -785,8 +813,11 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
         case kStepLastCell: {
           int16_t type;
           Decimal v;
+          const uint8_t* image;
           if (s.pos == 0xFFFF) return false;  // outside the limits: a value error
-          if (!peek_value_at(st, s.pos, type, v)) {
+          if (peek_image_at(st, s.pos, type, image)) {
+            if (image != nullptr) v = memo_value(memo[s.pos], image);
+          } else {
             fetch_value(st, s.col, s.row);
             if (st.value_error != 0) return false;
             type = st.cell_type;

@@ -84,6 +84,8 @@ struct Plan {
   uint8_t code_len = 0;
   bool code_in_record = false;  // the record carries the code (else the cell has none)
   bool prepared_ok = false;     // `prepared` holds the code taken apart
+  uint64_t old_image = 0;       // the value image last read, and its number
+  Decimal old_value;
   int16_t word1 = 0, word2 = 0, justify = 0, commas = 0, bargraph = 0, dollar = 0, parens = 0,
           percent = 0, hide = 0, protect = 0, zero_blank = 0, decimals = 0;
   uint8_t bytes[kPlanBytes] = {};
@@ -166,9 +168,17 @@ void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& val
 // ordinary way.
 bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p) {
   if (!p.used || p.keep_values != st.keep_values) return false;
-  Decimal old;
-  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, old) || old.is_error_marker())
-    return false;
+  const uint8_t* image;
+  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return false;
+  // The value as a number, decoded only when it is not the one seen last.
+  uint64_t w;
+  std::memcpy(&w, image, 8);
+  if (w != p.old_image) {
+    p.old_value = Decimal::from_image(image);
+    p.old_image = w;
+  }
+  const Decimal old = p.old_value;
+  if (old.is_error_marker()) return false;
   retrieve_planned(st, p, entry, old);
   // FORMULA with code at hand: the parser only hands the code on.
   set_bytes(st.formula_work, reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
@@ -287,8 +297,8 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
   if (p.code_len == 0 || !is_plain_code(p.bytes + p.code_at, p.code_len)) return;
   const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
   if (pos >= st.cell_index.size() || st.cell_index[pos] != entry) return;
-  Decimal value;
-  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, value)) return;
+  const uint8_t* image;
+  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return;
   p.prepared_ok = prepare_formula(st, p.bytes + p.code_at, p.code_len, p.prepared);
   p.used = true;
   out = p;

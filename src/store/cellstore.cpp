@@ -523,7 +523,7 @@ void read_record(const State& st, int32_t slot, std::string& out) {
 }
 
 bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
-                   Decimal& value) {
+                   const uint8_t*& value_image) {
   const int32_t blocks = pool_block_count(st);
   if (slot <= 0 || slot >= blocks || len < value_at + 8 || value_at + 8 > kLinked) return false;
   const uint8_t* b = block_ptr(st, slot);
@@ -532,7 +532,7 @@ bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, i
   const int head = len <= kBlock ? len : kLinked;
   if (!same_bytes(b, rec, value_at)) return false;
   if (!same_bytes(b + value_at + 8, rec + value_at + 8, head - value_at - 8)) return false;
-  value = Decimal::from_image(b + value_at);
+  value_image = b + value_at;
   // Then the rest of the chain, 14 bytes a linked block, as gather reads it.
   int done = kLinked;
   int read = 1;

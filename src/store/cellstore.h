@@ -79,12 +79,14 @@ void fetch_value(State& st, int16_t col, int16_t row);
 // (its value comes from its text). peek_value_at takes the index position
 // of a cell inside the limits, as a caller that checked them once for many
 // reads has it.
-inline bool peek_value_at(const State& st, size_t pos, int16_t& type, Decimal& value) {
+// The same with the value left in its stored form: `image` points at the 8
+// value bytes in the pool, or is null when the value is 0.
+inline bool peek_image_at(const State& st, size_t pos, int16_t& type, const uint8_t*& image) {
   const int16_t entry = st.cell_index[pos];
   const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int32_t>(entry) : entry);
+  image = nullptr;
   if (slot == 0 || slot >= st.pool.size() / 16) {
     type = 0;
-    value = Decimal();
     return true;
   }
   const uint8_t* b = st.pool.data() + slot * 16;
@@ -92,18 +94,22 @@ inline bool peek_value_at(const State& st, size_t pos, int16_t& type, Decimal& v
   const int t = flags & recflag::type_mask;
   if (t >= 3) {  // text, and the types only damaged records have
     type = 3;
-    value = Decimal();
     return true;
   }
   if (flags & recflag::value) {
     type = static_cast<int16_t>(t);
-    value = Decimal::from_image(b + 2 + ((flags & recflag::word1) ? 2 : 0) +
-                                ((flags & recflag::word2) ? 2 : 0));
+    image = b + 2 + ((flags & recflag::word1) ? 2 : 0) + ((flags & recflag::word2) ? 2 : 0);
     return true;
   }
   if (t == 2) return false;
   type = static_cast<int16_t>(t);
-  value = Decimal();
+  return true;
+}
+
+inline bool peek_value_at(const State& st, size_t pos, int16_t& type, Decimal& value) {
+  const uint8_t* image;
+  if (!peek_image_at(st, pos, type, image)) return false;
+  value = image != nullptr ? Decimal::from_image(image) : Decimal();
   return true;
 }
 
@@ -158,11 +164,12 @@ void read_record(const State& st, int32_t slot, std::string& out);
 
 // True when the record whose chain starts at block `slot` holds exactly
 // the `len` bytes at `rec`, except for the 8 value bytes at offset
-// `value_at` (which lie in the first block); their number is put in
-// `value`. A broken chain, or a slot outside the pool, is never equal.
-// Reads the pool in place: nothing is copied or allocated, so callers can
-// use it to tell cheaply whether a cell is still the one they saw.
+// `value_at` (which lie in the first block); `value_image` is then pointed
+// at those bytes in the pool. A broken chain, or a slot outside the pool,
+// is never equal. Reads the pool in place: nothing is copied or allocated,
+// so callers can use it to tell cheaply whether a cell is still the one
+// they saw.
 bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
-                   Decimal& value);
+                   const uint8_t*& value_image);
 
 }  // namespace mox
