@@ -71,7 +71,7 @@ tm send-keys -t main -H c3 a9 e2 94 80 e2 82 ac 1b 5b 39 39 7e 41
 tm send-keys -t main Escape
 expected="328,336,331,333,327,335,329,337,338,339,315,319,324,271,"
 expected+="286,300,272,306,376,385,386,387,3,19,26,22,25,15,28,4,21,23,18,"
-expected+="127,13,9,371,372,"
+expected+="8,13,9,371,372,"
 expected+="130,196,65,27,"
 wait_keys "$expected" || fail "keys decoded as '$(keys_shown)', expected '$expected'"
 

@@ -324,6 +324,9 @@ Step step(std::string_view buf, bool timed_out) {
   if (b0 == kEsc) return escape_step(buf, timed_out);
   if (b0 >= 0x80) return utf8_step(buf, timed_out);
   if (b0 == '\n') return key(1, BiosKey{13, 0});
+  // The Backspace key of today's terminals sends DEL; on the PC it is
+  // character 8, which the line editor takes as a step back.
+  if (b0 == 0x7F) return key(1, BiosKey{8, 14});
   if (b0 == 0) return key(1, BiosKey{0, 3});
   return key(1, BiosKey{b0, 0});
 }

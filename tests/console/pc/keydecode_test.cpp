@@ -35,7 +35,7 @@ const std::vector<Case>& cases() {
       {"text", {"Ab1 "}, {65, 98, 49, 32}},
       {"carriage return", {"\r"}, {13}},
       {"line feed is Enter", {"\n"}, {13}},
-      {"DEL stays 127", {"\x7f"}, {127}},
+      {"the Backspace key (DEL) is backspace", {"\x7f"}, {8}},
       {"backspace", {"\x08"}, {8}},
       {"tab", {"\t"}, {9}},
       {"Ctrl-C Ctrl-S Ctrl-Q Ctrl-V Ctrl-Y Ctrl-Z",
