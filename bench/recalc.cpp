@@ -104,7 +104,7 @@ std::string name(int col, int row) {
 }
 
 struct Figures {
-  double enter_ms, store_ms, best_ms, median_ms;
+  double enter_ms, store_ms, best_ms, median_ms, changed_ms;
   int formulas, writes;
 };
 
@@ -139,6 +139,24 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
   std::sort(times.begin(), times.end());
   f.best_ms = times.front();
   f.median_ms = times[times.size() / 2];
+
+  // Passes after a change of the first cell, which every other value of
+  // the neighbour sheet depends on: each pass rewrites the values.
+  std::vector<double> changed;
+  const Sheet::Cell first = prepared.front();
+  for (int i = 0; i < std::max(1, passes / 10); ++i) {
+    Sheet::Cell c = first;
+    s.st.work_text = i % 2 == 0 ? "2+0" : "1+0";
+    mox::ENCODE(s.st);
+    c.text = s.st.work_text;
+    c.code.clear();
+    s.store(c);
+    t0 = Clock::now();
+    mox::RECALC(s.st);
+    changed.push_back(ms_since(t0));
+  }
+  std::sort(changed.begin(), changed.end());
+  f.changed_ms = changed[changed.size() / 2];
   return f;
 }
 
@@ -152,6 +170,7 @@ void print(const char* title, const Figures& f) {
               f.median_ms * 1e6 / f.formulas);
   std::printf("  formula cells: %d; stores during the timed passes: %s\n", f.formulas,
               f.writes ? "some" : "none");
+  std::printf("  one pass after the first cell changed, median: %8.3f ms\n", f.changed_ms);
 }
 
 }  // namespace
