@@ -691,9 +691,10 @@ struct ImageMemo {
   Decimal value;
 };
 
+std::vector<ImageMemo> image_memo_table;
+
 std::vector<ImageMemo>& image_memo() {
-  static std::vector<ImageMemo> memo;
-  return memo;
+  return image_memo_table;
 }
 
 Decimal memo_value(ImageMemo& m, const uint8_t* image) {

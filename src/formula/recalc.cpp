@@ -186,7 +186,14 @@ bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p)
   if (p.prepared_ok ? !evaluate_prepared(st, p.prepared, value)
                     : !evaluate_plain(st, p.bytes + p.code_at, p.code_len, value))
     return false;
-  if (!(value == old)) store_value(st, col, row, value);
+  if (!(value == old)) {
+    // store_value without its fetch_value, whose outcome is known here: a
+    // formula cell with a stored value (its number is replaced at once).
+    st.cell_type = 1;
+    st.cell_value = value;
+    st.value_only = 1;
+    UPDATE(st, col, row);
+  }
   return true;
 }
 
