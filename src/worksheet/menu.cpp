@@ -175,7 +175,7 @@ void title_command(State& st) {
     if (gives_up(k)) return;
     k = ask_key(st, 0);
   }
-  st.input_buf = "B";
+  st.input_buf.assign(1, 'B');
   CLRTITLE(st);
   if (st.err_code != 0) return;
   switch (k) {

@@ -65,7 +65,9 @@ void check_settings(const TestSystem& s) {
   bool gap = false;
   for (int i = 1; i <= 50; ++i) {
     if (st.smart_key[i] == 0) gap = true;
-    if (gap) EXPECT_EQ(st.smart_key[i], 0) << "entry " << i;
+    if (gap) {
+      EXPECT_EQ(st.smart_key[i], 0) << "entry " << i;
+    }
     EXPECT_LE(st.smart_text[i].size(), 300u);
   }
   EXPECT_EQ(st.auto_enter, 0);

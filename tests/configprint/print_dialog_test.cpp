@@ -199,7 +199,9 @@ TEST(PrintKeyBursts, AnyKeysEndCleanly) {
     EXPECT_GE(st.print_width, 1);
     EXPECT_LE(st.print_width, 255);
     EXPECT_LE(st.left_margin, 99);
-    if (p.t.started().size() > 1) EXPECT_FALSE(st.files.is_open(st.data_file));
+    if (p.t.started().size() > 1) {
+      EXPECT_FALSE(st.files.is_open(st.data_file));
+    }
   }
 }
 

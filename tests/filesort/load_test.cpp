@@ -67,9 +67,11 @@ class LoadTest : public FilesTest {
   }
   void expect_empty_outside(int16_t c1, int16_t r1, int16_t c2, int16_t r2) {
     for (int16_t r = 1; r <= t.st.max_rows; ++r)
-      for (int16_t c = 1; c <= t.st.max_cols; ++c)
-        if (c < c1 || c > c2 || r < r1 || r > r2)
+      for (int16_t c = 1; c <= t.st.max_cols; ++c) {
+        if (c < c1 || c > c2 || r < r1 || r > r2) {
           ASSERT_EQ(index_entry(t.st, c, r), 0) << "cell " << c << "," << r;
+        }
+      }
   }
 };
 
@@ -311,7 +313,9 @@ TEST_F(LoadTest, ModeQuestionKeys) {
     const int bells = t.bells();
     load("M", c.answers);
     EXPECT_EQ(index_entry(t.st, 1, 1) != 0, c.loaded) << t.screen();
-    if (c.answers[0] == '?') EXPECT_GT(t.bells(), bells);
+    if (c.answers[0] == '?') {
+      EXPECT_GT(t.bells(), bells);
+    }
   }
 }
 
@@ -516,7 +520,9 @@ TEST_F(LoadTest, TitlesAndWindowAfterALoad) {
     EXPECT_EQ(t.st.title_cols, c.title_cols);
     EXPECT_EQ(t.st.window_rows, window - c.window_less);
     EXPECT_EQ(t.st.left_col, c.left_col);
-    if (c.title_rows == 0 && c.window_less == 0) EXPECT_EQ(t.st.first_free_row, 1);
+    if (c.title_rows == 0 && c.window_less == 0) {
+      EXPECT_EQ(t.st.first_free_row, 1);
+    }
   }
 }
 

@@ -221,7 +221,9 @@ TEST_F(FilesTest, ExistingFileIsOverwrittenOrBackedUp) {
     number(1, 1, "42");
     run('S', std::string(c.name) + " \r" + c.answer);
     EXPECT_EQ(line_at(t.read_file(c.name), 4), " 42 ") << t.screen();
-    if (*c.backup) EXPECT_EQ(t.read_file(c.backup), "old contents");
+    if (*c.backup) {
+      EXPECT_EQ(t.read_file(c.backup), "old contents");
+    }
     EXPECT_EQ(t.st.sheet_changed, 0);
   }
   EXPECT_EQ(line_at(t.read_file("SELF.BAK"), 0), "MOX-TAB 3.0");
@@ -330,10 +332,11 @@ TEST(FileNames, CompletionAndBackupNames) {
     SCOPED_TRACE(c.typed);
     const std::string done = filedlg::complete_file_name(c.typed, c.ext);
     EXPECT_EQ(done, c.completed);
-    if (std::string(c.typed) == "A")
+    if (std::string(c.typed) == "A") {
       EXPECT_EQ(filedlg::backup_name(done), "A.BAK");
-    else if (std::string(c.typed) != "B:" && *c.typed)
+    } else if (std::string(c.typed) != "B:" && *c.typed) {
       EXPECT_EQ(filedlg::backup_name(done), c.backup);
+    }
   }
 }
 

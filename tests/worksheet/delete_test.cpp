@@ -54,7 +54,9 @@ TEST_F(DeleteTest, RowMovesCellsUpAndAdjustsEveryFormula) {
   };
   for (const Want& w : want) {
     EXPECT_EQ(entry(w.col, w.row), w.entry) << w.col << "," << w.row;
-    if (w.value != nullptr) EXPECT_EQ(value(w.col, w.row), w.value) << w.col << "," << w.row;
+    if (w.value != nullptr) {
+      EXPECT_EQ(value(w.col, w.row), w.value) << w.col << "," << w.row;
+    }
   }
   EXPECT_EQ(t.st.last_row, 5);
   EXPECT_EQ(t.st.sheet_changed, 1);
@@ -101,7 +103,9 @@ TEST_F(DeleteTest, RowAnswers) {
       EXPECT_EQ(entry(1, r), holds > 6 ? "" : std::to_string(holds)) << r;
     }
     // The row deleted stands in the field.
-    if (c.deleted != 0) EXPECT_EQ(path().substr(0, 13), "/Delete,Row," + std::to_string(c.deleted));
+    if (c.deleted != 0) {
+      EXPECT_EQ(path().substr(0, 13), "/Delete,Row," + std::to_string(c.deleted));
+    }
     t.keys.keys.clear();
   }
 }
@@ -325,8 +329,12 @@ TEST_F(DeleteTest, PromptsAndCancels) {
     const int bells = t.bells();
     for (int k : c.keys) t.key(k);
     EXPECT_EQ(run_delete(0), c.returned);
-    if (c.path != nullptr) EXPECT_EQ(path(), c.path);
-    if (c.msg != 0) EXPECT_TRUE(message_shown(c.msg)) << t.screen();
+    if (c.path != nullptr) {
+      EXPECT_EQ(path(), c.path);
+    }
+    if (c.msg != 0) {
+      EXPECT_TRUE(message_shown(c.msg)) << t.screen();
+    }
     EXPECT_EQ(t.bells() - bells, c.bells);
     EXPECT_EQ(entry(1, 1), "1");
     EXPECT_EQ(entry(1, 2), "2");

@@ -239,8 +239,12 @@ TEST_F(ReplicTest, SourceAndTargetPrompts) {
     const int bells = t.bells();
     for (const std::string& s : c.typed) t.type(s);
     EXPECT_EQ(run_replicate(), c.returned);
-    if (c.path != nullptr) EXPECT_EQ(path(), c.path);
-    if (c.msg != 0) EXPECT_TRUE(message_shown(c.msg)) << t.screen();
+    if (c.path != nullptr) {
+      EXPECT_EQ(path(), c.path);
+    }
+    if (c.msg != 0) {
+      EXPECT_TRUE(message_shown(c.msg)) << t.screen();
+    }
     EXPECT_EQ(t.bells() - bells, c.bells);
     EXPECT_EQ(block(1, 1, 2, 2), (std::vector<std::string>{"=A2", "", "", "5"}));
     EXPECT_EQ(t.st.sheet_changed, 0);

@@ -140,8 +140,12 @@ TEST_F(XternalCmdTest, FileQuestionRefusals) {
     t.keys.keys.clear();
     t.type("C").type(c.name).key(kEnter);
     EXPECT_FALSE(run(cmd_xternal)) << c.name;
-    if (c.msg != 0) EXPECT_TRUE(message_shown(c.msg)) << c.name;
-    if (c.text != nullptr) EXPECT_TRUE(message_text_shown(c.text)) << c.name;
+    if (c.msg != 0) {
+      EXPECT_TRUE(message_shown(c.msg)) << c.name;
+    }
+    if (c.text != nullptr) {
+      EXPECT_TRUE(message_text_shown(c.text)) << c.name;
+    }
     EXPECT_EQ(path(), std::string("/Xternal,TABX,") + c.name) << c.name;
     fetch_cursor_cell();
     EXPECT_EQ(t.st.cell_type, 0) << c.name;
