@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "shared/state.h"
 #include "store/celcoord.h"
@@ -334,6 +335,24 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
 }
 
 void store_cell(State& st, int16_t col, int16_t row);
+
+// The numbers of number cells without a stored value (the compact form),
+// as fetch_value last worked them out from their text, by index position:
+// the record's whole block and the global decimals it was rounded with.
+// An entry is used only for exactly those bytes and decimals, so it is
+// right for any worksheet and position. Kept for one-block records.
+struct NumberMemo {
+  uint64_t w0 = 0, w1 = 0;
+  int16_t glob = 0;
+  bool used = false;
+  Decimal value;
+};
+
+std::vector<NumberMemo> number_memo_table;
+
+std::vector<NumberMemo>& number_memo() {
+  return number_memo_table;
+}
 
 void store_value_only(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return;
@@ -681,6 +700,21 @@ void fetch_value(State& st, int16_t col, int16_t row) {
     Decimal v = Decimal::from_image(b + value_offset(flags));
     std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
   } else if (type == 2) {
+    // A one-block record read before gives the number it gave then.
+    const size_t pos = index_pos(st, col, row);
+    NumberMemo* memo = nullptr;
+    uint64_t w0, w1;
+    if (b[1] <= kBlock) {
+      std::vector<NumberMemo>& table = number_memo();
+      if (table.size() < st.cell_index.size()) table.resize(st.cell_index.size());
+      memo = &table[pos];
+      std::memcpy(&w0, b, 8);
+      std::memcpy(&w1, b + 8, 8);
+      if (memo->used && memo->w0 == w0 && memo->w1 == w1 && memo->glob == st.glob_decimals) {
+        st.cell_value = memo->value;
+        return;
+      }
+    }
     bool ok = store_io::trapped(st, [&] {
       uint8_t buf[kGatherSize];
       int len = gather(st, slot, buf);
@@ -694,7 +728,11 @@ void fetch_value(State& st, int16_t col, int16_t row) {
       int decimals = std::min((w2 & 0x1FF) - 1, 15);
       st.cell_value = value_from_text(st, rest, static_cast<int16_t>(decimals));
     });
-    if (!ok) st.cell_value = Decimal();
+    if (!ok) {
+      st.cell_value = Decimal();
+    } else if (memo != nullptr) {
+      *memo = NumberMemo{w0, w1, st.glob_decimals, true, st.cell_value};
+    }
   } else {
     st.cell_value = Decimal();
   }

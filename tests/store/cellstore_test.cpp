@@ -554,6 +554,51 @@ TEST_F(SmallPoolTest, CompactionKeepsTheCallersCell) {
   EXPECT_EQ(st.cell_type, 1);
 }
 
+// A number cell of the compact form is worked out from its text at every
+// read; reading it again must follow every change of the text, of the
+// decimals and of the position, whatever was read before.
+TEST_F(StoreTest, CompactNumbersReadAgainFollowTheirTextAndDecimals) {
+  st.keep_values = 0;
+  put(1, 1, 2, "12345.674");
+  const auto value = [&](int16_t col, int16_t row) {
+    fetch_value(st, col, row);
+    return st.cell_value;
+  };
+  EXPECT_EQ(value(1, 1), num("12345.67"));
+  EXPECT_EQ(value(1, 1), num("12345.67"));
+  st.glob_decimals = 1;
+  EXPECT_EQ(value(1, 1), num("12345.7"));
+  st.glob_decimals = 2;
+  EXPECT_EQ(value(1, 1), num("12345.67"));
+  // Another text of the same length, in the same block, differing only in
+  // its last digit.
+  const int16_t entry = index_entry(st, 1, 1);
+  put(1, 1, 2, "12345.676");
+  ASSERT_EQ(index_entry(st, 1, 1), entry);
+  EXPECT_EQ(value(1, 1), num("12345.68"));
+  put(2, 1, 2, "7.5");
+  // Its own decimals.
+  st.cell_type = 2;
+  st.cell_text = "8.125";
+  st.cell_value = Decimal();
+  st.cell_code.clear();
+  st.cell_xref.clear();
+  st.cell_fmt_word1 = 0;
+  st.cell_fmt_word2 = 1;  // no decimals
+  UPDATE(st, 1, 1);
+  EXPECT_EQ(value(1, 1), num("8"));
+  // Cells moved in the index read as what they hold.
+  std::swap(st.cell_index[0], st.cell_index[1]);
+  EXPECT_EQ(value(1, 1), num("7.5"));
+  EXPECT_EQ(value(2, 1), num("8"));
+  // A cleared worksheet holding other numbers in the same blocks.
+  ZAP(st);
+  put(1, 1, 2, "1.005");
+  put(2, 1, 2, "9");
+  EXPECT_EQ(value(1, 1), num("1.01"));
+  EXPECT_EQ(value(2, 1), num("9"));
+}
+
 TEST_F(StoreTest, AnOverflowingNumberTextIsReportedAndReadsAsEmpty) {
   st.keep_values = 0;
   put(2, 2, 2, "9E99");
