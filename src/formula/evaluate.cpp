@@ -708,7 +708,8 @@ Decimal memo_value(ImageMemo& m, const uint8_t* image) {
 
 // How a prepared step is run.
 constexpr uint8_t kStepSlot = 0, kStepCell = 1, kStepLastCell = 2, kStepAdd = 3, kStepSub = 4,
-                  kStepMul = 5, kStepDiv = 6, kStepUnary = 7, kStepBinary = 8;
+                  kStepMul = 5, kStepDiv = 6, kStepUnary = 7, kStepBinary = 8, kStepCorner = 9,
+                  kStepRange = 10, kStepRangeLast = 11;
 
 bool prepare_formula(const State& st, const uint8_t* code, size_t size, PreparedFormula& out) {
   out = PreparedFormula();
@@ -756,9 +757,30 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
       continue;
     }
     const int k = c > 175 ? 0 : kArity.n[c];
-    if (k == 0 || k > 2 || n < k || c == op::if_ || c == op::random ||
-        (c >= op::min && c <= op::stdev))
-      return false;
+    if (k == 0 || k > 2 || n < k || c == op::if_ || c == op::random) return false;
+    if (c >= op::min && c <= op::stdev) {
+      // A range function: its corners are the two items right before it,
+      // read by the function itself; the range lies inside the limits.
+      const int first = out.steps - 2;
+      if (first < 0 || pending[n - 2] != first || pending[n - 1] != first + 1) return false;
+      PreparedFormula::Step& a = out.step[first];
+      PreparedFormula::Step& b = out.step[first + 1];
+      if (a.kind != kStepCell || b.kind != kStepCell || a.pos == 0xFFFF || b.pos == 0xFFFF ||
+          a.col > b.col || a.row > b.row)
+        return false;
+      a.kind = kStepCorner;
+      b.kind = kStepCorner;
+      s = {c, kStepRange, static_cast<uint8_t>(b.col - a.col + 1),
+           static_cast<int16_t>(b.row - a.row + 1), a.pos};
+      out.last_read = static_cast<int8_t>(out.steps);
+      n -= 2;
+      pending[n++] = -1;
+      ++out.steps;
+      ++next_slot;
+      if (next_slot > max_slots + 1) return false;
+      ++p;
+      continue;
+    }
     for (int i = n - k; i < n; ++i)
       if (pending[i] >= 0 && out.step[pending[i]].col != 0)
         out.last_read = static_cast<int8_t>(pending[i]);
@@ -778,7 +800,10 @@ bool prepare_formula(const State& st, const uint8_t* code, size_t size, Prepared
   if (n != 1) return false;
   if (pending[0] >= 0 && out.step[pending[0]].col != 0)
     out.last_read = static_cast<int8_t>(pending[0]);
-  if (out.last_read >= 0) out.step[out.last_read].kind = kStepLastCell;
+  if (out.last_read >= 0) {
+    PreparedFormula::Step& last = out.step[out.last_read];
+    last.kind = last.kind == kStepRange ? kStepRangeLast : kStepLastCell;
+  }
   return true;
 }
 
@@ -819,8 +844,7 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
           if (peek_image_at(st, s.pos, type, image)) {
             if (image != nullptr) v = memo_value(memo[s.pos], image);
           } else {
-            fetch_value(st, s.col, s.row);
-            if (st.value_error != 0) return false;
+            fetch_value_at(st, s.pos);
             type = st.cell_type;
             v = st.cell_value;
           }
@@ -831,6 +855,92 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
           }
           stack[n++].d = v;
           continue;
+        }
+        case kStepCorner:
+          ++n;  // read by the range function that follows
+          continue;
+        case kStepRange:
+        case kStepRangeLast: {
+          const PreparedFormula::Step& c1 = f.step[i - 2];
+          const PreparedFormula::Step& c2 = f.step[i - 1];
+          int16_t type = 0;
+          Decimal v;
+          // The cell at index position pos, (col, row): false for what
+          // makes the reduction fail.
+          const auto read = [&](size_t pos) {
+            const uint8_t* image;
+            if (peek_image_at(st, pos, type, image)) {
+              v = image != nullptr ? memo_value(memo[pos], image) : Decimal();
+            } else {
+              fetch_value_at(st, pos);
+              type = st.cell_type;
+              v = st.cell_value;
+            }
+          };
+          if (s.op != op::sum && s.op != op::stdev) {
+            // MIN, MAX, COUNT and AVERAGE refuse a corner that is no number.
+            read(c1.pos);
+            if (type == 3 || v.is_error_marker()) return false;
+            read(c2.pos);
+            if (type == 3 || v.is_error_marker()) return false;
+          }
+          int count = 0;
+          Decimal sum, lo, hi;
+          const auto visit = [&](auto&& use) {
+            for (int dr = 0; dr < s.row; ++dr) {
+              const size_t base = s.pos + static_cast<size_t>(dr) * f.index_cols;
+              for (int dc = 0; dc < s.col; ++dc) {
+                read(base + dc);
+                if (type == 0 || type == 3) continue;
+                if (v.is_error_marker()) return false;
+                use(v);
+              }
+            }
+            return true;
+          };
+          if (!visit([&](const Decimal& x) {
+                if (count == 0 || x < lo) lo = x;
+                if (count == 0 || x > hi) hi = x;
+                sum += x;
+                ++count;
+              }))
+            return false;
+          if (s.kind == kStepRangeLast) {
+            last_type = type;
+            last_value = v;
+          }
+          switch (s.op) {
+            case op::min:
+              if (count == 0) return false;
+              r = lo;
+              break;
+            case op::max:
+              if (count == 0) return false;
+              r = hi;
+              break;
+            case op::sum:
+              r = sum;
+              break;
+            case op::count:
+              r = Decimal::from_int(count);
+              break;
+            case op::average:
+              if (count == 0) return false;
+              r = sum / Decimal::from_int(count);
+              break;
+            default: {  // STDEV: population deviation, a second pass
+              if (count == 0) return false;
+              const Decimal mean = sum / Decimal::from_int(count);
+              Decimal squares;
+              if (!visit([&](const Decimal& x) {
+                    const Decimal d = x - mean;
+                    squares += d * d;
+                  }))
+                return false;
+              r = dec_sqrt(squares / Decimal::from_int(count));
+            }
+          }
+          break;
         }
         case kStepAdd:
           r = stack[n - 2].d + stack[n - 1].d;

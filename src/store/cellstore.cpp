@@ -682,7 +682,11 @@ void fetch_value(State& st, int16_t col, int16_t row) {
     st.value_error = 1;
     return;
   }
-  int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
+  fetch_value_at(st, index_pos(st, col, row));
+}
+
+void fetch_value_at(State& st, size_t pos) {
+  int32_t slot = slot_of(st, st.cell_index[pos]);
   if (slot == 0) {
     st.cell_type = 0;
     st.cell_value = Decimal();
@@ -701,7 +705,6 @@ void fetch_value(State& st, int16_t col, int16_t row) {
     std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
   } else if (type == 2) {
     // A one-block record read before gives the number it gave then.
-    const size_t pos = index_pos(st, col, row);
     NumberMemo* memo = nullptr;
     uint64_t w0, w1;
     if (b[1] <= kBlock) {

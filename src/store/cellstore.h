@@ -70,6 +70,9 @@ void RETRIEVE(State& st, int16_t col, int16_t row);
 // the compact form, whose value comes from their text). Outside the limits
 // it gives type 0, value 0 and sets `value_error` = 1.
 void fetch_value(State& st, int16_t col, int16_t row);
+// fetch_value for the cell at index position `pos`, which the caller knows
+// to lie inside the limits (as peek_value_at's callers do).
+void fetch_value_at(State& st, size_t pos);
 
 // What fetch_value (col, row) would set `cell_type` and `cell_value` to,
 // put in `type` and `value` instead, for evaluation that reads many cells:

@@ -222,6 +222,16 @@ void fill(World& w) {
       "ABS(A1-B1)",
       "-A1",
       "INT(B1)*(2-A2)",
+      // Range functions: text and error corners and cells, empty cells,
+      // a range read last and one read before another cell.
+      "STDEV(A1:B2)",
+      "MAX(A1:D2)",
+      "MIN(B1:C1)",
+      "SUM(A1:B2)+B1",
+      "A1+SUM(E1:H1)",
+      "SUM(A1:A9)",
+      "AVERAGE(C1:D1)",
+      "COUNT(A1:J3)",
   };
   int16_t col = 5, row = 1;
   for (const char* f : formulas) {
