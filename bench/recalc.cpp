@@ -104,7 +104,7 @@ std::string name(int col, int row) {
 }
 
 struct Figures {
-  double enter_ms, store_ms, best_ms, median_ms, changed_ms;
+  double enter_ms, store_ms, first_ms, best_ms, median_ms, changed_ms;
   int formulas, writes;
 };
 
@@ -125,7 +125,9 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
   for (const auto& c : prepared) s.store(c);
   f.store_ms = ms_since(t0);
 
+  t0 = Clock::now();
   mox::RECALC(s.st);  // settles values computed in entry order
+  f.first_ms = ms_since(t0);
   std::vector<double> times;
   const int changed_before = s.st.sheet_changed;
   s.st.sheet_changed = 0;
@@ -164,6 +166,8 @@ void print(const char* title, const Figures& f) {
   std::printf("%s\n", title);
   std::printf("  enter all cells (encode, translate, evaluate, store): %8.3f ms\n", f.enter_ms);
   std::printf("  store all cells (UPDATE of prepared cells):          %8.3f ms\n", f.store_ms);
+  std::printf("  first pass after storing (nothing kept from a pass before): %8.3f ms\n",
+              f.first_ms);
   std::printf("  one whole pass, best:   %8.3f ms  %7.1f ns per formula cell\n", f.best_ms,
               f.best_ms * 1e6 / f.formulas);
   std::printf("  one whole pass, median: %8.3f ms  %7.1f ns per formula cell\n", f.median_ms,
