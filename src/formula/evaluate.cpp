@@ -8,6 +8,13 @@
 // reduction works in a scratch buffer that keeps its capacity between
 // calls, and operands are read through `fetch_value`, so evaluating a
 // formula allocates nothing.
+//
+// For recalculation the same reduction is also run in two shorter ways
+// with the same outcome: evaluate_plain, which gives up (for the caller to
+// run EVALUATE) where the reduction would rewrite the code or fail, and
+// evaluate_prepared on code taken apart once into steps, which reads cells
+// in place in the pool and keeps the numbers of the value images it last
+// decoded.
 
 #include <cstring>
 #include <string>

@@ -11,6 +11,10 @@
 // value that cannot be computed is a value error (`value_error` = 1); the
 // caller then stores the error marker. Limits (25 constants, 40 groups, 100
 // number slots, a bounded code length) are checked, never overrun.
+// Recalculation evaluates unchanged formulas again and again; for it the
+// code can also be evaluated in the plain way (evaluate_plain) or taken
+// apart once (prepare_formula, evaluate_prepared), each with EVALUATE's
+// outcome or a refusal that sends the formula back to EVALUATE.
 #pragma once
 
 #include <cstdint>

@@ -13,10 +13,13 @@
 // `RETRIEVE` reads one cell into the current-cell fields, `fetch_value`
 // reads only its type and value (one block, no strings, no allocation),
 // `UPDATE` stores the current-cell fields (or only a recomputed value), and
-// `ZAP` sizes the pool and clears the worksheet. When the pool runs out the
-// store rewrites every cell in the compact form before it declares memory
-// full. Reading never trusts the pool: a damaged record or index entry
-// gives a harmless cell, never a read outside the pool.
+// `ZAP` sizes the pool and clears the worksheet. For evaluation that reads
+// many cells, peek_value and peek_image_at give what fetch_value would set
+// without touching the state, and record_equals tells whether a record
+// still holds given bytes. When the pool runs out the store rewrites every
+// cell in the compact form before it declares memory full. Reading never
+// trusts the pool: a damaged record or index entry gives a harmless cell,
+// never a read outside the pool.
 #pragma once
 
 #include <cstdint>
