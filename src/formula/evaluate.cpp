@@ -588,6 +588,29 @@ void seed_random(State& st) {
   st.random_seeded = true;
 }
 
+// The result rounded to the current cell's decimals (the global ones when
+// the cell has none).
+void round_to_cell(const State& st, Decimal& value) {
+  int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
+  if (d < 0) d = 0;
+  ROUND(value, d);
+}
+
+// Runs `body`, a reduction that returns false where it gives up; a fault it
+// raises is giving up too.
+template <class F>
+bool or_give_up(F&& body) {
+  try {
+    return body();
+  } catch (const ValueFault&) {
+    return false;
+  } catch (const FormulaFault&) {
+    return false;
+  } catch (const Trap&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // EVALUATE on `code`, which holds what `formula_work` holds.
@@ -611,9 +634,7 @@ static void evaluate_code(State& st, const std::string& code, Decimal& result) {
     }
     Decimal value;
     red.run_direct(code, start, next_slot, value, b);
-    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
-    if (d < 0) d = 0;
-    ROUND(value, d);
+    round_to_cell(st, value);
     result = value;
   } catch (const ValueFault&) {
     st.value_error = 1;
@@ -661,7 +682,7 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   st.value_error = 0;
   if (size == 0) return false;
   Reduction red(st);
-  try {
+  return or_give_up([&] {
     size_t start = 0;
     int next_slot = 1;
     if (size > 4 && code[0] != kMark) {
@@ -674,18 +695,10 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
     }
     Decimal value;
     if (!red.run_plain(code, start, size, next_slot, value) || st.value_error != 0) return false;
-    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
-    if (d < 0) d = 0;
-    ROUND(value, d);
+    round_to_cell(st, value);
     result = value;
     return true;
-  } catch (const ValueFault&) {
-    return false;
-  } catch (const FormulaFault&) {
-    return false;
-  } catch (const Trap&) {
-    return false;
-  }
+  });
 }
 
 // The numbers of the last images read at each index position, so that a
@@ -834,7 +847,7 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
   int n = 0;
   int16_t last_type = st.cell_type;
   Decimal last_value = st.cell_value;
-  try {
+  return or_give_up([&] {
     for (int i = 0; i < f.steps; ++i) {
       const PreparedFormula::Step& s = f.step[i];
       Decimal r;
@@ -976,20 +989,12 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
       stack[n - 1].d = r;
     }
     Decimal value = stack[0].d;
-    int16_t d = st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals;
-    if (d < 0) d = 0;
-    ROUND(value, d);
+    round_to_cell(st, value);
     st.cell_type = last_type;
     st.cell_value = last_value;
     result = value;
     return true;
-  } catch (const ValueFault&) {
-    return false;
-  } catch (const FormulaFault&) {
-    return false;
-  } catch (const Trap&) {
-    return false;
-  }
+  });
 }
 
 void EVALUATE(State& st, Decimal& result) {
