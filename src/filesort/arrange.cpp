@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "filesort/filename.h"
 #include "filesort/sortkey.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
@@ -123,7 +124,7 @@ bool read_range(State& st, std::string_view t, int& col1, int& row1, int& col2, 
 
 // Key 1 and the block of items, from the answer to question 3.
 bool read_key1(State& st, Plan& plan, const std::string& typed, std::string& element) {
-  const std::string t = filedlg::trim_blanks(typed);
+  const std::string t = trim_blanks(typed);
   if (t.find_first_of(":.") != std::string::npos) {
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!read_range(st, t, c1, r1, c2, r2)) return false;
@@ -147,7 +148,7 @@ bool read_key1(State& st, Plan& plan, const std::string& typed, std::string& ele
 
 // Key 2 or 3 (`k` = 1 or 2); an empty answer is no key.
 bool read_later_key(State& st, Plan& plan, int k, const std::string& typed, std::string& element) {
-  const std::string t = filedlg::trim_blanks(typed);
+  const std::string t = trim_blanks(typed);
   if (t.empty()) {
     element.clear();
     return true;

@@ -40,7 +40,7 @@ void add_field(State& st, std::string& out) {
 // without overflow. -1 stands for every negative type and 2 for every type
 // above 1; false when the text is not a whole number.
 bool line_type(std::string_view text, int& type) {
-  text = trim_blanks(text);
+  text = trim_blanks_view(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
     negative = text[0] == '-';
@@ -126,7 +126,7 @@ LoadEnd read_dif(State& st, const ExchangeBlock& block) {
     if (!line_type(number_line.substr(0, comma), type)) type = 2;
     bool go_on = true;
     if (type < 0) {
-      const std::string_view word = trim_blanks(text);
+      const std::string_view word = trim_blanks_view(text);
       if (word == "BOT") {
         go_on = loader.next_record();
       } else if (word == "EOD") {

@@ -42,7 +42,7 @@ ExchangeEnd ask_range(State& st, ExchangeKind kind, bool loading, ExchangeBlock&
   if (st.err_code != 0) return ExchangeEnd::done;
   if (st.key_code == keys::cancel) return ExchangeEnd::restart;
   if (st.key_code == keys::backspace) return ExchangeEnd::back_to_name;
-  std::string answer(trim_blanks(st.input_buf));
+  std::string answer(trim_blanks_view(st.input_buf));
   if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
   st.cmd_params[3] = answer;
   std::string_view spec = st.range_spec;

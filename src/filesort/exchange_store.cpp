@@ -18,13 +18,6 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-std::string_view trim_blanks(std::string_view text) {
-  const size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const size_t b = text.find_last_not_of(' ');
-  return text.substr(a, b - a + 1);
-}
-
 SavedBlock::SavedBlock(const ExchangeBlock& block) : block_(block) {
   const int32_t cols = std::max<int32_t>(0, int32_t{block.c2} - block.c1 + 1);
   const int32_t rows = std::max<int32_t>(0, int32_t{block.r2} - block.r1 + 1);

@@ -20,6 +20,7 @@
 #include "filesort/exchange.h"
 #include "shared/decimal.h"
 #include "shared/state.h"
+#include "shared/text.h"
 
 namespace mox {
 
@@ -30,9 +31,6 @@ inline constexpr size_t kLoadedTextMax = 200;
 // A cell text as one line of a written file: carriage returns and line
 // feeds become blanks, so no text can break the file's line structure.
 std::string one_line(std::string_view text);
-
-// The text without blanks at either end.
-std::string_view trim_blanks(std::string_view text);
 
 // The shape of a block being saved: its numbers of records and fields
 // (none when the block's corners are the wrong way round), the cell of

@@ -7,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shared/files.h"
+#include "shared/text.h"
 #include "store/celcoord.h"
 
 namespace mox::filedlg {
@@ -17,13 +18,6 @@ constexpr int16_t load_name_msg = 5;
 constexpr int16_t save_name_msg = 12;
 
 }  // namespace
-
-std::string trim_blanks(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
 
 std::string_view name_leaf(std::string_view name) {
   size_t cut = name.find_last_of("/\\:");

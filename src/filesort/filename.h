@@ -22,9 +22,6 @@ namespace mox::filedlg {
 
 inline constexpr int file_name_width = 14;
 
-// The text without blanks at either end.
-std::string trim_blanks(std::string_view s);
-
 // The part of a name after its drive and directories ("B:DATA/X.TAB" gives
 // "X.TAB"); the extension rules look only at this part.
 std::string_view name_leaf(std::string_view name);

@@ -11,6 +11,7 @@
 #include "formula/formula.h"
 #include "formula/xternal.h"
 #include "shared/files.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"

@@ -96,7 +96,7 @@ LoadEnd read_mailmerge(State& st, const ExchangeBlock& block) {
         text = rest.substr(1);
         rest = {};
       } else {
-        text = trim_blanks(rest.substr(1, close - 1));
+        text = trim_blanks_view(rest.substr(1, close - 1));
         rest.remove_prefix(close + 1);
         if (!rest.empty() && rest.front() == ',') rest.remove_prefix(1);
       }
@@ -108,11 +108,11 @@ LoadEnd read_mailmerge(State& st, const ExchangeBlock& block) {
         text = rest;
         rest = {};
       } else {
-        text = trim_blanks(rest.substr(0, comma));
+        text = trim_blanks_view(rest.substr(0, comma));
         rest.remove_prefix(comma + 1);
       }
       // A field of blanks alone is as empty as no field.
-      if (trim_blanks(text).empty() || !loader.wants_field()) {
+      if (trim_blanks_view(text).empty() || !loader.wants_field()) {
         loader.skip_field();
       } else {
         go_on = store_unquoted(st, loader, text);

@@ -7,13 +7,6 @@
 
 namespace mox {
 
-std::string trim_blanks(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
-
 void open_field(State& st, int16_t col, std::string_view text, int width) {
   std::string field(text.substr(0, static_cast<size_t>(std::max(width, 1))));
   field.resize(static_cast<size_t>(std::max(width, 1)), ' ');

@@ -1,6 +1,7 @@
 // Small pieces the Format, Insert and Xternal dialogs share: a field of the
-// entry line opened for the line editor, blank trimming, the numeric value
-// of an answer, and a message that waits for Enter.
+// entry line opened for the line editor, the numeric value of an answer,
+// and a message that waits for Enter. Blank trimming comes from
+// shared/text.h.
 //
 // None of these installs the error trap; they run inside the command that
 // calls them, whose trap covers them.
@@ -11,11 +12,9 @@
 #include <string_view>
 
 #include "shared/state.h"
+#include "shared/text.h"
 
 namespace mox {
-
-// The text without blanks at either end.
-std::string trim_blanks(std::string_view s);
 
 // Prints `text`, cut or blank-padded to `width` (at least 1), on the entry
 // line from column `col` and makes it the line editor's field: `input_buf`

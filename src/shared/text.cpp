@@ -1,0 +1,16 @@
+#include "shared/text.h"
+
+namespace mox {
+
+std::string_view trim_blanks_view(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+std::string trim_blanks(std::string_view s) {
+  return std::string(trim_blanks_view(s));
+}
+
+}  // namespace mox

@@ -1,0 +1,15 @@
+// Small text helpers every program uses on typed answers and file lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mox {
+
+// The part of `s` without blanks at either end, as a view into `s`.
+std::string_view trim_blanks_view(std::string_view s);
+
+// The text without blanks at either end, as a string of its own.
+std::string trim_blanks(std::string_view s);
+
+}  // namespace mox
