@@ -408,6 +408,36 @@ void KEYPOLL(State& st) {
     if (m != 0 && m == st.key_code) st.key_waiting = 1;
 }
 
+bool poll_for_cancel(State& st) {
+  if (st.pc == nullptr || st.pc->keys == nullptr) return false;
+  const int16_t held = st.key_code;
+  const int16_t prev = st.prev_key;
+  const int16_t last = st.last_key;
+  READKEY(st);
+  const int16_t k = st.key_code;
+  st.key_code = held;
+  if (k == 0) return false;
+  if (k == keys::escape || k == keys::cancel) return true;
+  std::string back;
+  if (k < 256) {
+    back.push_back(static_cast<char>(k));
+  } else {
+    back.push_back('\0');
+    back.push_back(static_cast<char>(k - 256));
+  }
+  st.key_queue.insert(0, back);
+  st.prev_key = prev;
+  st.last_key = last;
+  return false;
+}
+
+void wait_for_enter(State& st, int16_t msg) {
+  do {
+    st.msg_no = msg;
+    GETKEY(st);
+  } while (st.key_code != keys::enter);
+}
+
 void EDITLINE(State& st) {
   trapped(st, [&] { editline_body(st); });
 }

@@ -79,6 +79,15 @@ void SHOWMSG(State& st);
 // During long screen work: unless a key is already held, polls once and
 // sets `key_waiting` when the key is one of `move_keys`.
 void KEYPOLL(State& st);
+// During long work: polls once without waiting. True for Esc or Ctrl-C
+// (taken). Any other key is put back in front of `key_queue`, with
+// `prev_key` and `last_key` as they were, so it is read after the work as
+// if it had not been polled. `key_code` is left as it was; without a
+// keyboard the poll does nothing and gives false.
+bool poll_for_cancel(State& st);
+// Shows message `msg` and reads keys until Enter; every other key shows
+// the message again.
+void wait_for_enter(State& st, int16_t msg);
 // The line editor on `input_buf` with the option flags as the caller set
 // them; the key that ended the edit is in `key_code`.
 void EDITLINE(State& st);

@@ -69,33 +69,11 @@ int16_t ask_text_key(State& st, std::string_view text) {
   return st.key_code;
 }
 
-void wait_for_enter(State& st, int16_t msg) {
-  do {
-    st.msg_no = msg;
-    GETKEY(st);
-  } while (st.key_code != keys::enter);
-}
-
 bool cancel_requested(State& st) {
   if (st.pc == nullptr || st.pc->keys == nullptr) return false;
-  const int16_t prev = st.prev_key;
-  const int16_t last = st.last_key;
-  READKEY(st);
-  const int16_t k = st.key_code;
+  const bool cancel = poll_for_cancel(st);
   st.key_code = 0;
-  if (k == 0) return false;
-  if (k == keys::escape || k == keys::cancel) return true;
-  std::string back;
-  if (k < 256) {
-    back.push_back(static_cast<char>(k));
-  } else {
-    back.push_back('\0');
-    back.push_back(static_cast<char>(k - 256));
-  }
-  st.key_queue.insert(0, back);
-  st.prev_key = prev;
-  st.last_key = last;
-  return false;
+  return cancel;
 }
 
 bool ask_file_name(State& st, bool loading, const std::string& offer, std::string& name) {

@@ -51,11 +51,9 @@ void show_path(State& st, int16_t next);
 // both come back as the cancel code).
 int16_t ask_text_key(State& st, std::string_view text);
 
-// Shows message `msg` and reads keys until Enter.
-void wait_for_enter(State& st, int16_t msg);
-
-// Polls the keyboard once without waiting. True for Esc or Ctrl-C (taken);
-// any other key is put back in front of the keys to come.
+// Polls the keyboard once without waiting (`poll_for_cancel`). True for Esc
+// or Ctrl-C (taken); any other key is put back in front of the keys to
+// come. With a keyboard, `key_code` is 0 afterwards.
 bool cancel_requested(State& st);
 
 // The file-name dialogue. `cmd_params[1]` becomes "Load" or "Save"; the

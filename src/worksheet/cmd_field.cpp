@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "console/keyboard.h"
 #include "worksheet/worksheet_io.h"
 
 namespace mox {
@@ -40,13 +39,6 @@ int16_t answer_number(std::string_view s) {
   if (!digits) return 0;
   long v = negative ? -whole : whole;
   return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
-}
-
-void wait_for_enter(State& st, int16_t msg) {
-  do {
-    st.msg_no = msg;
-    GETKEY(st);
-  } while (st.key_code != keys::enter);
 }
 
 }  // namespace mox

@@ -1,7 +1,7 @@
 // Small pieces the Format, Insert and Xternal dialogs share: a field of the
-// entry line opened for the line editor, the numeric value of an answer,
-// and a message that waits for Enter. Blank trimming comes from
-// shared/text.h.
+// entry line opened for the line editor and the numeric value of an
+// answer. Blank trimming comes from shared/text.h, the message that waits
+// for Enter from console/keyboard.h.
 //
 // None of these installs the error trap; they run inside the command that
 // calls them, whose trap covers them.
@@ -29,9 +29,5 @@ void open_field(State& st, int16_t col, std::string_view text, int width);
 // and limited to the 16-bit range. An answer that does not begin with a
 // number gives 0.
 int16_t answer_number(std::string_view s);
-
-// Shows message `msg` and reads keys until Enter; every other key shows
-// the message again.
-void wait_for_enter(State& st, int16_t msg);
 
 }  // namespace mox

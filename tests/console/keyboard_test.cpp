@@ -308,5 +308,58 @@ TEST_F(KeyboardTest, KeypollLeavesAHeldKeyAlone) {
   EXPECT_EQ(keys.keys.size(), 1u);
 }
 
+TEST_F(KeyboardTest, PollForCancelTakesEscAndCtrlC) {
+  for (int16_t k : {keys::escape, keys::cancel}) {
+    keys.key(k).type("z");
+    st.key_code = 'h';
+    EXPECT_TRUE(poll_for_cancel(st)) << k;
+    EXPECT_EQ(st.key_code, 'h') << "the held key is left as it was";
+    EXPECT_EQ(st.key_queue, "") << k;
+    EXPECT_EQ(keys.keys.size(), 1u) << "only the one key is taken";
+    keys.keys.clear();
+  }
+}
+
+TEST_F(KeyboardTest, PollForCancelPutsAnyOtherKeyBack) {
+  keys.type("ab");
+  poll();
+  poll();
+  ASSERT_EQ(st.last_key, 'b');
+  ASSERT_EQ(st.prev_key, 'a');
+  keys.type("q").key(328);
+  st.key_code = 0;
+  EXPECT_FALSE(poll_for_cancel(st));
+  EXPECT_EQ(st.key_queue, "q");
+  EXPECT_EQ(st.key_code, 0);
+  EXPECT_EQ(st.last_key, 'b') << "a put-back key was never read";
+  EXPECT_EQ(st.prev_key, 'a');
+  EXPECT_FALSE(poll_for_cancel(st)) << "the queued key comes first and goes back again";
+  EXPECT_EQ(st.key_queue, "q");
+  st.key_queue.clear();
+  EXPECT_FALSE(poll_for_cancel(st));
+  EXPECT_EQ(st.key_queue, "\0H"s) << "an extended key goes back as its two bytes";
+  EXPECT_EQ(poll(), 328);
+  EXPECT_FALSE(poll_for_cancel(st)) << "no key";
+  EXPECT_EQ(st.key_queue, "");
+}
+
+TEST_F(KeyboardTest, PollForCancelWithoutAKeyboardDoesNothing) {
+  keys.key(keys::escape);
+  platform.keys = nullptr;
+  st.key_code = 'h';
+  EXPECT_FALSE(poll_for_cancel(st));
+  EXPECT_EQ(st.key_code, 'h');
+  EXPECT_EQ(st.key_queue, "");
+  EXPECT_EQ(keys.keys.size(), 1u);
+}
+
+TEST_F(KeyboardTest, WaitForEnterReadsKeysUntilEnter) {
+  keys.type("ab").key(keys::escape).key(keys::enter).type("c");
+  wait_for_enter(st, 7);
+  EXPECT_EQ(st.key_code, keys::enter);
+  ASSERT_EQ(keys.keys.size(), 1u) << "the key after Enter is left";
+  EXPECT_EQ(poll(), 'c');
+}
+
 }  // namespace
 }  // namespace mox::test
