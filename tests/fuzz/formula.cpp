@@ -2,12 +2,15 @@
 // worksheet that holds numbers, a text, an error value and formulas:
 //   1. as typed text: encoded, translated and evaluated (FORMULA);
 //   2. as raw formula code handed straight to the evaluator;
-//   3. as the text of a formula cell, recalculated in a whole pass.
+//   3. as the text of a formula cell, recalculated in a whole pass;
+//   4. as raw formula code through recalculation's shorter ways (the plain
+//      and the prepared evaluation), whose every value must be EVALUATE's.
 // Nothing may crash, hang or read out of bounds; every outcome is a value,
 // a formula error with a message or a value error, and the code of a
 // translation that succeeds never holds a broken conditional.
 #include "formula/formula.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -74,6 +77,36 @@ void check_flags(const State& st) {
   if (st.value_error != 0 && st.value_error != 1) std::abort();
 }
 
+// What an evaluation leaves that a shorter way must leave alike.
+struct Outcome {
+  Decimal result;
+  int16_t type;
+  Decimal value;
+  std::array<Decimal, 101> slots;
+  bool operator==(const Outcome&) const = default;
+};
+
+void reset_for_evaluation(State& st) {
+  st.cell_type = 7;
+  st.cell_value = Decimal::from_int(12345);
+  st.num_slots.fill(Decimal());
+}
+
+Outcome outcome_of(const State& st, const Decimal& result) {
+  return Outcome{result, st.cell_type, st.cell_value, st.num_slots};
+}
+
+// When a shorter way gave a value, EVALUATE on the same code gives the same
+// value without an error, and leaves the same fields.
+void expect_as_evaluate(State& st, const std::string& code, const Outcome& quick) {
+  reset_for_evaluation(st);
+  st.formula_work = code;
+  Decimal result;
+  EVALUATE(st, result);
+  if (st.formula_error != 0 || st.value_error != 0) std::abort();
+  if (!(outcome_of(st, result) == quick)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -123,6 +156,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UPDATE(st, 3, 3);
     RECALC(st);
     check_flags(st);
+  }
+
+  // 4. Raw code through the plain and the prepared evaluation.
+  st.cell_decimals = size > 1 ? static_cast<int16_t>(data[1] % 17) - 1 : -1;
+  reset_for_evaluation(st);
+  Decimal quick;
+  if (evaluate_plain(st, data, size, quick)) expect_as_evaluate(st, input, outcome_of(st, quick));
+  PreparedFormula prepared;
+  if (prepare_formula(st, data, size, prepared)) {
+    reset_for_evaluation(st);
+    if (evaluate_prepared(st, prepared, quick))
+      expect_as_evaluate(st, input, outcome_of(st, quick));
   }
   return 0;
 }
