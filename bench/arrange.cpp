@@ -7,11 +7,11 @@
 #include "filesort/arrange.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "bench_util.h"
 #include "console/pc/virtual.h"
 #include "display/scrlines.h"
 #include "shared/state.h"
@@ -22,13 +22,10 @@ using namespace mox;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 
 constexpr int rows = 9999;
-
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 void put(State& st, int16_t row, int16_t type, const std::string& text, Decimal value) {
   st.cell_type = type;
@@ -118,18 +115,10 @@ bool in_order(State& st, char order, Fill how) {
 }  // namespace
 
 int main() {
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  pc::Platform platform;
-  platform.terminal = &terminal;
-  platform.keys = &keys;
-  platform.clock = &clock;
-  platform.video.set_mode(80, 25);
+  bench::VirtualPc vpc;
+  pc::ScriptedKeys& keys = vpc.keys;
   State st;
-  st.pc = &platform;
-  set_constants(st);
-  set_defaults(st);
+  vpc.attach(st);
   st.max_cols = 1;
   st.max_rows = rows;
   st.keep_values = 1;

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_util.h"
+
 namespace {
 
 using mox::Decimal;
-using Clock = std::chrono::steady_clock;
+using mox::bench::Clock;
 
 template <typename F>
 double ns_per_op(size_t ops, F&& body) {

@@ -8,13 +8,13 @@
 // screen; redrawing an unchanged window changes nothing).
 #include "display/display.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "console/pc/virtual.h"
 #include "display/scrlines.h"
 #include "shared/state.h"
@@ -27,11 +27,8 @@ namespace {
 
 long g_allocations = 0;
 
-using Clock = std::chrono::steady_clock;
-
-double us_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::us_since;
 
 std::vector<pc::VideoCell> snapshot(const pc::VideoMemory& v) {
   std::vector<pc::VideoCell> cells;
@@ -73,18 +70,9 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 int main() {
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  pc::Platform platform;
-  platform.terminal = &terminal;
-  platform.keys = &keys;
-  platform.clock = &clock;
-  platform.video.set_mode(80, 25);
+  bench::VirtualPc vpc;
   State st;
-  st.pc = &platform;
-  set_constants(st);
-  set_defaults(st);
+  vpc.attach(st);
   st.max_cols = 64;
   st.max_rows = 256;
   st.keep_values = 1;
@@ -128,13 +116,13 @@ int main() {
   for (int i = 0; i <= runs; ++i) {
     st.redraw_pending = 1;
     st.border_drawn = 0;
-    const auto before = snapshot(platform.video);
+    const auto before = snapshot(vpc.platform.video);
     const long a0 = g_allocations;
     const auto t0 = Clock::now();
     SCREEN(st);
     const double us = us_since(t0);
     if (i == 0) {
-      full_changed = changed(before, snapshot(platform.video));
+      full_changed = changed(before, snapshot(vpc.platform.video));
       continue;
     }
     full_allocs = g_allocations - a0;
@@ -151,7 +139,7 @@ int main() {
     const int16_t to = static_cast<int16_t>(from + 1);
     st.cursor_col = from;
     DISPCELL(st, from, 10, 1);
-    const auto before = snapshot(platform.video);
+    const auto before = snapshot(vpc.platform.video);
     const long a0 = g_allocations;
     const auto t0 = Clock::now();
     st.cursor_col = to;
@@ -160,7 +148,7 @@ int main() {
     const double us = us_since(t0);
     move_allocs = g_allocations - a0;
     if (us < best_move) best_move = us;
-    move_changed = std::max(move_changed, changed(before, snapshot(platform.video)));
+    move_changed = std::max(move_changed, changed(before, snapshot(vpc.platform.video)));
   }
 
   std::printf("window of %d cells on 80 x 25\n", cells);

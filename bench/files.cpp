@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "console/pc/virtual.h"
 #include "filesort/exchange.h"
 #include "filesort/load.h"
@@ -31,28 +31,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using mox::bench::Clock;
+using mox::bench::ms_since;
 
 struct Sheet {
-  mox::pc::Platform platform;
-  mox::pc::VirtualTerminal terminal;
-  mox::pc::ScriptedKeys keys;
-  mox::pc::FixedClock clock;
+  mox::bench::VirtualPc pc;
   mox::State st;
 
   Sheet() {
-    platform.terminal = &terminal;
-    platform.keys = &keys;
-    platform.clock = &clock;
-    platform.video.set_mode(80, 25);
-    st.pc = &platform;
-    st.files.set_platform(&platform);
-    mox::set_constants(st);
-    mox::set_defaults(st);
+    st.files.set_platform(&pc.platform);
+    pc.attach(st);
     st.max_cols = 64;
     st.max_rows = 256;
     st.keep_values = 1;

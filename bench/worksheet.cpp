@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "console/keyboard.h"
 #include "console/pc/platform.h"
 #include "console/pc/terminal.h"
@@ -46,7 +47,7 @@ using namespace mox;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 std::atomic<long> g_bytes{0};
 // The bytes outside control sequences: the characters shown.
@@ -119,7 +120,7 @@ class PacedKeys : public pc::KeySource {
   bool wait_key(int) override {
     // The platform shows the screen before it waits.
     if (reading_) {
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - read_at_).count();
+      const double ms = bench::ms_since(read_at_);
       const long bytes = settled_bytes();
       samples.push_back({bytes - bytes_at_read_, g_text_bytes - text_at_read_, ms});
       reading_ = false;
