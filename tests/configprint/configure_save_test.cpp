@@ -1,13 +1,12 @@
 // Configure's Save: the name prompt, the directory listing, the file name
 // rule, and files that cannot be written, which are reported and never
 // leave a half-written profile in place of a good one.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
 #include "configprint/configure_fixture.h"
+#include "harness/file_size_limit.h"
 
 namespace mox::test::configure {
 namespace {
@@ -141,29 +140,6 @@ TEST_F(ConfigureTest, SaveToAPlaceThatCannotBeWritten) {
     EXPECT_FALSE(s.st.files.is_open(s.st.data_file));
   }
 }
-
-// Writes of more than `bytes` bytes fail while the object lives, as on a
-// full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit r = saved_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t old_handler_ = nullptr;
-};
 
 TEST_F(ConfigureTest, SaveOnAFullDiskKeepsThePreviousProfile) {
   const std::string good = "OLD CURSOR\r\nTIMING\r\n";

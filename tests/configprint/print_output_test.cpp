@@ -3,16 +3,15 @@
 // translation, a printer that is not ready, and disk output with its file
 // kept safe.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "configprint/printer.h"
 #include "console/pc/printer.h"
+#include "harness/file_size_limit.h"
 #include "print_fixture.h"
 
 namespace mox::test {
@@ -364,15 +363,11 @@ TEST_F(PrintTest, CancelledDiskOutputKeepsThePreviousFile) {
 TEST_F(PrintTest, FullDiskKeepsThePreviousFile) {
   two_rows(*this);
   t.write_file("OUT.PRN", "good");
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 8;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool back = print(disk_keys("A1:A2", "OUT.PRN", "O"));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, handler);
+  bool back = false;
+  {
+    FileSizeLimit limit(8);
+    back = print(disk_keys("A1:A2", "OUT.PRN", "O"));
+  }
   EXPECT_FALSE(back);
   EXPECT_TRUE(on_message_lines(TestSystem::message(92))) << t.screen();
   t.type("\r");

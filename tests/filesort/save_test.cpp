@@ -3,8 +3,6 @@
 // existing file with Overwrite and Backup, and failed saves that keep the
 // previous file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "filesort/filename.h"
 #include "filesort/files_fixture.h"
+#include "harness/file_size_limit.h"
 
 namespace mox::test {
 namespace {
@@ -273,27 +272,8 @@ TEST_F(FilesTest, SaveIntoAMissingDirectoryIsReported) {
   EXPECT_FALSE(t.has_file("NODIR"));
 }
 
-// Writing stops when the file grows past the process's file size limit,
-// which fails the save part-way even for a privileged user.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit l = old_;
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_{};
-};
-
+// Writing stops when the file grows past the process's file size limit
+// (`FileSizeLimit`), which fails the save part-way.
 TEST_F(FilesTest, FailedWriteKeepsThePreviousFile) {
   for (const char* answer : {"O", "B"}) {
     SCOPED_TRACE(answer);
