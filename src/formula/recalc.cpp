@@ -84,6 +84,7 @@ struct Plan {
   uint8_t code_len = 0;
   bool code_in_record = false;  // the record carries the code (else the cell has none)
   bool prepared_ok = false;     // `prepared` holds the code taken apart
+  bool ordinary = false;        // the code is not plain: the cell takes the ordinary way
   uint64_t old_image = 0;       // the value image last read, and its number
   Decimal old_value;
   int16_t word1 = 0, word2 = 0, justify = 0, commas = 0, bargraph = 0, dollar = 0, parens = 0,
@@ -166,10 +167,13 @@ void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& val
 // RECALC (col, row) would; false (with nothing done that they do not do
 // again) when the plan does not fit the cell or the formula needs the
 // ordinary way.
-bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p) {
-  if (!p.used || p.keep_values != st.keep_values) return false;
+enum class Planned { done, ordinary, unknown };
+
+Planned recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p) {
+  if (!p.used || p.keep_values != st.keep_values) return Planned::unknown;
   const uint8_t* image;
-  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return false;
+  if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return Planned::unknown;
+  if (p.ordinary) return Planned::ordinary;
   // The value as a number, decoded only when it is not the one seen last.
   uint64_t w;
   std::memcpy(&w, image, 8);
@@ -178,14 +182,14 @@ bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p)
     p.old_image = w;
   }
   const Decimal old = p.old_value;
-  if (old.is_error_marker()) return false;
+  if (old.is_error_marker()) return Planned::unknown;
   retrieve_planned(st, p, entry, old);
   // FORMULA with code at hand: the parser only hands the code on.
   set_bytes(st.formula_work, reinterpret_cast<const char*>(p.bytes) + p.code_at, p.code_len);
   Decimal value;
   if (p.prepared_ok ? !evaluate_prepared(st, p.prepared, value)
                     : !evaluate_plain(st, p.bytes + p.code_at, p.code_len, value))
-    return false;
+    return Planned::unknown;
   if (!(value == old)) {
     // store_value without its fetch_value, whose outcome is known here: a
     // formula cell with a stored value (its number is replaced at once).
@@ -194,7 +198,7 @@ bool recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p)
     st.value_only = 1;
     UPDATE(st, col, row);
   }
-  return true;
+  return Planned::done;
 }
 
 // The plan of a formula cell that RETRIEVE has just read (its record in
@@ -301,12 +305,16 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
     p.code_len = static_cast<uint8_t>(memo->code.size());
     std::memcpy(p.bytes + p.code_at, memo->code.data(), memo->code.size());
   }
-  if (p.code_len == 0 || !is_plain_code(p.bytes + p.code_at, p.code_len)) return;
+  if (p.code_len == 0) return;
   const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
   if (pos >= st.cell_index.size() || st.cell_index[pos] != entry) return;
   const uint8_t* image;
   if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return;
-  p.prepared_ok = prepare_formula(st, p.bytes + p.code_at, p.code_len, p.prepared);
+  // Code the plain evaluation refuses (a conditional, RANDOM, LOOKUP ...)
+  // is kept only as such, so that the cell is not drafted again while it
+  // is unchanged.
+  p.ordinary = !is_plain_code(p.bytes + p.code_at, p.code_len);
+  p.prepared_ok = !p.ordinary && prepare_formula(st, p.bytes + p.code_at, p.code_len, p.prepared);
   p.used = true;
   out = p;
 }
@@ -326,7 +334,11 @@ void sweep_cell(State& st, int16_t col, int16_t row, int16_t entry, Plan* plan_a
     RECALC(st, col, row);
   } else {
     Plan& plan = *plan_at;
-    if (!recalc_planned(st, col, row, entry, plan)) {
+    const Planned planned = recalc_planned(st, col, row, entry, plan);
+    if (planned == Planned::ordinary) {
+      RETRIEVE(st, col, row);
+      RECALC(st, col, row);
+    } else if (planned == Planned::unknown) {
       plan.used = false;
       RETRIEVE(st, col, row);
       static PlanDraft draft;
