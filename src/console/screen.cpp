@@ -133,6 +133,13 @@ void PRTMSG(State& st) {
 void PRTENTRY(State& st) {
   print_in(st, st.entry_color);
 }
+void print_entry_at(State& st, int16_t col, std::string_view text) {
+  st.out_line = st.entry_line;
+  st.out_col = col;
+  st.out_text = std::string(text);
+  PRTENTRY(st);
+  st.entry_dirty = 1;
+}
 void PRTBORDR(State& st) {
   print_in(st, st.border_color);
 }

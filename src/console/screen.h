@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "shared/state.h"
 
@@ -37,6 +38,10 @@ void PRTMSG(State& st);
 void PRTENTRY(State& st);
 void PRTBORDR(State& st);
 void PRTPROT(State& st);
+// PRTENTRY of `text` on the entry line from column `col`, marking the line
+// dirty (`entry_dirty` 1) so the next prompt erases it. `out_line` is the
+// entry line and `out_col` ends just after the text.
+void print_entry_at(State& st, int16_t col, std::string_view text);
 
 // Blanks from `out_col` to `screen_width` in the colour of the area the line
 // belongs to; `out_col` is left as it was and the cursor stays hidden.

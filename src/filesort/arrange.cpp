@@ -164,7 +164,7 @@ bool read_later_key(State& st, Plan& plan, int k, const std::string& typed, std:
 int16_t ask_key(State& st, int element, int16_t msg) {
   filedlg::show_path(st, static_cast<int16_t>(element));
   const int16_t col = st.edit_col;
-  filedlg::print_entry(st, col, st.cmd_params[static_cast<size_t>(element)].substr(0, 1));
+  print_entry_at(st, col, st.cmd_params[static_cast<size_t>(element)].substr(0, 1));
   st.out_col = col;
   POSCURSR(st);
   st.msg_no = msg;
@@ -179,7 +179,7 @@ int16_t ask_field(State& st, int element, int16_t msg, int width, const std::str
   std::string field = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(width)));
   field.resize(static_cast<size_t>(width), ' ');
   const int16_t col = st.edit_col;
-  filedlg::print_entry(st, col, field);
+  print_entry_at(st, col, field);
   st.input_buf = field;
   st.out_col = col;
   st.edit_col = col;

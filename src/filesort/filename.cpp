@@ -47,14 +47,6 @@ std::string backup_name(std::string_view name) {
   return std::string(name.substr(0, head + dot + 1)) + "BAK";
 }
 
-void print_entry(State& st, int16_t col, std::string_view text) {
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  st.out_text = std::string(text);
-  PRTENTRY(st);
-  st.entry_dirty = 1;
-}
-
 void show_path(State& st, int16_t next) {
   st.cmd_param_next = next;
   POSPARM(st);
@@ -89,7 +81,7 @@ bool ask_file_name(State& st, bool loading, const std::string& offer, std::strin
     std::string field = field_text.substr(0, std::min<size_t>(field_text.size(), file_name_width));
     field.resize(file_name_width, ' ');
     const int16_t col = st.edit_col;
-    print_entry(st, col, field);
+    print_entry_at(st, col, field);
     st.input_buf = field;
     st.out_col = col;
     st.edit_col = col;

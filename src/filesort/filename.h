@@ -38,10 +38,6 @@ std::string complete_file_name(std::string_view typed, std::string_view default_
 // "BAK", or the name followed by ".BAK" when it has no ".".
 std::string backup_name(std::string_view name);
 
-// Prints `text` on the entry line from `col` in the entry colour; `out_col`
-// ends just after it.
-void print_entry(State& st, int16_t col, std::string_view text);
-
 // Shows the command path for answers 1 .. `next` - 1 of `cmd_params` and
 // makes `next` the answer being asked for.
 void show_path(State& st, int16_t next);

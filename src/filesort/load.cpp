@@ -231,7 +231,7 @@ Step ask_mode(State& st, SheetLoadMode& mode, Block& block) {
   for (;;) {
     show_path(st, 3);
     const int16_t col = st.out_col;
-    print_entry(st, col, "ALL");
+    print_entry_at(st, col, "ALL");
     st.out_col = col;
     const int16_t k = ask_text_key(st, "All, Part or Consolidate?");
     if (k == keys::cancel || k == keys::backspace) return Step::back_to_name;

@@ -59,11 +59,11 @@ Exists ask_overwrite(State& st, const std::string& name) {
     if (k == keys::cancel) return Exists::restart;
     if (k == 'N' || k == keys::backspace) return Exists::back_to_name;
     if (k == 'O') {
-      print_entry(st, col, "Overwrite,");
+      print_entry_at(st, col, "Overwrite,");
       return Exists::write;
     }
     if (k == 'B') {
-      print_entry(st, col, "Backup,");
+      print_entry_at(st, col, "Backup,");
       return Exists::backup;
     }
   }

@@ -6,14 +6,6 @@
 
 namespace mox {
 
-void print_entry_at(State& st, int16_t col, std::string_view text) {
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  st.out_text = std::string(text);
-  PRTENTRY(st);
-  st.entry_dirty = 1;
-}
-
 void show_command_path(State& st, const std::vector<std::string>& words) {
   std::string path = "/";
   for (const std::string& w : words) path += w + ",";

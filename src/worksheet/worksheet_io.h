@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "shared/state.h"
 
 namespace mox {
@@ -23,11 +24,6 @@ namespace mox {
 // echoed character.
 inline constexpr int16_t prompt_col = 6;
 inline constexpr int16_t command_col = 7;
-
-// Prints `text` on the entry line from column `col` in the entry colour and
-// marks the line dirty. `out_line` is the entry line and `out_col` ends just
-// after the text.
-void print_entry_at(State& st, int16_t col, std::string_view text);
 
 // Shows the command path from column 7: "/" and then each of `words`
 // followed by "," ({"Format", "A1:B3"} shows "/Format,A1:B3,"). The rest of

@@ -145,6 +145,21 @@ TEST_F(ScreenTest, ColourEntriesPrintInTheirAreaColour) {
   }
 }
 
+TEST_F(ScreenTest, PrintEntryAtWritesTheEntryLineAndMarksItDirty) {
+  st.entry_dirty = 0;
+  st.out_line = 3;
+  st.out_attr = 0x77;
+  print_entry_at(st, 7, "/Load,");
+  EXPECT_EQ(text(24, 7, 6), "/Load,");
+  EXPECT_TRUE(attrs_are(24, 7, 12, kEntry));
+  EXPECT_EQ(text(24, 13, 1), " ") << "nothing beyond the text";
+  EXPECT_EQ(st.out_line, 24);
+  EXPECT_EQ(st.out_col, 13);
+  EXPECT_EQ(st.out_text, "/Load,");
+  EXPECT_EQ(st.entry_dirty, 1);
+  EXPECT_EQ(line_text(3), std::string(80, ' ')) << "the line it was set to is not the entry line";
+}
+
 TEST_F(ScreenTest, EraseolUsesTheColourOfTheLinesArea) {
   struct Case {
     int line;
