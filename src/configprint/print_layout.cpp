@@ -138,8 +138,7 @@ class Printout {
   // Ctrl-C or Esc typed meanwhile ends the printout at once; other keys
   // are dropped.
   void poll() {
-    READKEY(st_);
-    if (st_.key_code == keys::cancel || st_.key_code == keys::escape) {
+    if (read_cancel_key(st_)) {
       if (!job_.pause) form_feed();
       throw Stopped{};
     }

@@ -431,6 +431,11 @@ bool poll_for_cancel(State& st) {
   return false;
 }
 
+bool read_cancel_key(State& st) {
+  READKEY(st);
+  return st.key_code == keys::cancel || st.key_code == keys::escape;
+}
+
 void wait_for_enter(State& st, int16_t msg) {
   do {
     st.msg_no = msg;

@@ -85,6 +85,10 @@ void KEYPOLL(State& st);
 // if it had not been polled. `key_code` is left as it was; without a
 // keyboard the poll does nothing and gives false.
 bool poll_for_cancel(State& st);
+// During long work that any other key does not concern: polls once (READKEY)
+// and gives true when the key is Esc or Ctrl-C. The key read stays in
+// `key_code`; any other key is used up.
+bool read_cancel_key(State& st);
 // Shows message `msg` and reads keys until Enter; every other key shows
 // the message again.
 void wait_for_enter(State& st, int16_t msg);

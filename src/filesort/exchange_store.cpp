@@ -148,8 +148,7 @@ bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& valu
 }
 
 bool BlockLoader::interrupted() {
-  READKEY(st_);
-  return st_.key_code == keys::escape || st_.key_code == keys::cancel;
+  return read_cancel_key(st_);
 }
 
 }  // namespace mox

@@ -50,11 +50,6 @@ void redraw_window_now(State& st) {
   redraw_if_pending(st);
 }
 
-bool stop_key_waiting(State& st) {
-  READKEY(st);
-  return st.key_code == keys::cancel || st.key_code == keys::escape;
-}
-
 void blank_command(State& st) {
   show_command_path(st, {"Blank"});
   st.msg_no = 86;
@@ -77,7 +72,7 @@ void blank_command(State& st) {
     for (int16_t col = col1; col <= col2; ++col) {
       RETRIEVE(st, col, row);
       if (st.cell_type == 0) continue;
-      if (stop_key_waiting(st)) {
+      if (read_cancel_key(st)) {
         stopped = true;
         break;
       }

@@ -353,6 +353,21 @@ TEST_F(KeyboardTest, PollForCancelWithoutAKeyboardDoesNothing) {
   EXPECT_EQ(keys.keys.size(), 1u);
 }
 
+TEST_F(KeyboardTest, ReadCancelKeyUsesUpTheKeyItReads) {
+  keys.key(keys::escape).key(keys::cancel).type("q").key(328);
+  EXPECT_TRUE(read_cancel_key(st));
+  EXPECT_EQ(st.key_code, keys::escape);
+  EXPECT_TRUE(read_cancel_key(st));
+  EXPECT_EQ(st.key_code, keys::cancel);
+  EXPECT_FALSE(read_cancel_key(st));
+  EXPECT_EQ(st.key_code, 'q');
+  EXPECT_FALSE(read_cancel_key(st));
+  EXPECT_EQ(st.key_code, 328);
+  EXPECT_EQ(st.key_queue, "") << "nothing is put back";
+  EXPECT_FALSE(read_cancel_key(st));
+  EXPECT_EQ(st.key_code, 0);
+}
+
 TEST_F(KeyboardTest, WaitForEnterReadsKeysUntilEnter) {
   keys.type("ab").key(keys::escape).key(keys::enter).type("c");
   wait_for_enter(st, 7);
