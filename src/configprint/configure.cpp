@@ -38,10 +38,6 @@ int field_number(const std::string& text) {
   return static_cast<int>(v);
 }
 
-bool leaves(int16_t key) {
-  return key == keys::cancel || key == keys::backspace;
-}
-
 // The window and the border drawn again after the screen has been cleared.
 void redraw_window(State& st) {
   CLRSCRN(st);
@@ -101,7 +97,7 @@ void layout(State& st) {
     st.edit_col = 25;
     st.edit_pos = 1;
     KEYBOARD(st);
-    if (leaves(st.key_code)) return;
+    if (leaves_question(st.key_code)) return;
     if (std::find(layouts.begin(), layouts.end(), st.input_buf) != layouts.end()) break;
     beep(st);
   }
@@ -117,7 +113,8 @@ bool may_erase_worksheet(State& st) {
     erase_entry_from(st, 25);
     GETKEYUP(st);
     if (st.key_code == 'Y') return true;
-    if (st.key_code == 'N' || leaves(st.key_code) || st.key_code == keys::enter) return false;
+    if (st.key_code == 'N' || leaves_question(st.key_code) || st.key_code == keys::enter)
+      return false;
   }
 }
 
@@ -178,7 +175,7 @@ void printer(State& st) {
     st.msg_no = msg_printer;
     erase_entry_from(st, 26);
     GETKEYUP(st);
-    if (leaves(st.key_code) || st.key_code == keys::enter) return;
+    if (leaves_question(st.key_code) || st.key_code == keys::enter) return;
     for (const PrinterModel& p : printer_models) {
       if (st.key_code != p.key) continue;
       st.printer_name = p.name;
@@ -217,7 +214,7 @@ std::optional<int16_t> digit_field(State& st, int16_t col, int width, int value,
     st.digits_only = 1;
     st.comma_ends = 1;
     EDITFLD(st);
-    if (leaves(st.key_code)) return std::nullopt;
+    if (leaves_question(st.key_code)) return std::nullopt;
     const int v = field_number(st.input_buf);
     if (v >= lo && v <= hi) return static_cast<int16_t>(v);
     beep(st);

@@ -417,7 +417,7 @@ bool poll_for_cancel(State& st) {
   const int16_t k = st.key_code;
   st.key_code = held;
   if (k == 0) return false;
-  if (k == keys::escape || k == keys::cancel) return true;
+  if (is_cancel_key(k)) return true;
   std::string back;
   if (k < 256) {
     back.push_back(static_cast<char>(k));
@@ -433,7 +433,7 @@ bool poll_for_cancel(State& st) {
 
 bool read_cancel_key(State& st) {
   READKEY(st);
-  return st.key_code == keys::cancel || st.key_code == keys::escape;
+  return is_cancel_key(st.key_code);
 }
 
 void wait_for_enter(State& st, int16_t msg) {

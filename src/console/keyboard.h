@@ -60,6 +60,16 @@ inline constexpr int16_t ins = 338;
 inline constexpr int16_t del = 339;
 }  // namespace keys
 
+// Esc or Ctrl-C: the keys that stop long work.
+inline bool is_cancel_key(int16_t key) {
+  return key == keys::cancel || key == keys::escape;
+}
+// Ctrl-C (what GETKEY makes of Esc) or Backspace: the keys that leave a
+// question.
+inline bool leaves_question(int16_t key) {
+  return key == keys::cancel || key == keys::backspace;
+}
+
 inline constexpr int key_delay_unit_ms = 50;
 inline constexpr int smart_key_depth = 10;
 inline constexpr int smart_key_run_limit = 1000;

@@ -27,10 +27,6 @@ namespace {
 // The command word stands right after the "/" of the menu.
 constexpr int16_t word_col = command_col + 1;
 
-bool gives_up(int16_t key) {
-  return key == keys::cancel || key == keys::backspace;
-}
-
 // Shows the command path "/" `word` "," and reads one key, folded to upper
 // case, with message `msg` shown and the cursor just after the path.
 int16_t ask_after_word(State& st, const char* word, int16_t msg) {
@@ -57,7 +53,7 @@ void blank_command(State& st) {
   st.values_allowed = 1;
   CELRANGE(st);
   st.values_allowed = 0;
-  if (st.err_code != 0 || gives_up(st.key_code)) return;
+  if (st.err_code != 0 || leaves_question(st.key_code)) return;
   const bool values_only = st.range_spec == "VALUES";
   const std::string range =
       st.range_spec == "ALL" || st.range_spec == "VALUES" ? st.all_range : st.range_spec;
@@ -97,7 +93,7 @@ void blank_command(State& st) {
 void global_command(State& st) {
   int16_t k = ask_after_word(st, "Global", 31);
   for (;;) {
-    if (gives_up(k)) return;
+    if (leaves_question(k)) return;
     switch (k) {
       case 'B':
         st.border_on = st.border_on == 1 ? 0 : 1;
@@ -167,7 +163,7 @@ void freeze_columns(State& st) {
 void title_command(State& st) {
   int16_t k = ask_after_word(st, "Title", 84);
   while (k != 'H' && k != 'V' && k != 'B' && k != 'N') {
-    if (gives_up(k)) return;
+    if (leaves_question(k)) return;
     k = ask_key(st, 0);
   }
   st.input_buf.assign(1, 'B');

@@ -73,10 +73,6 @@ std::string accepted_answer(State& st) {
   return answer;
 }
 
-bool is_cancel(int16_t key) {
-  return key == keys::cancel || key == keys::escape;
-}
-
 // How the command ended: normally; stopped (message 30, memory full);
 // cancelled by the user; or failed on an error the store reported.
 enum class End { finished, stopped, cancelled, failed };
@@ -142,7 +138,7 @@ int16_t ask_adjust(State& st, int16_t at, const std::string& source_name, int co
     GETKEYUP(st);
     st.msg_text.clear();
     const int16_t key = st.key_code;
-    if (is_cancel(key)) return 0;
+    if (is_cancel_key(key)) return 0;
     if (key == 'Y' || key == 'N' || key == 'A') return key;
   }
 }
@@ -194,7 +190,7 @@ bool cancel_polled(State& st) {
   const int16_t key = st.key_code;
   st.key_code = 0;
   if (key == 0) return false;
-  if (is_cancel(key)) return true;
+  if (is_cancel_key(key)) return true;
   if (key > 255)
     st.key_queue.insert(0, std::string{'\0', static_cast<char>(key - 256)});
   else

@@ -353,6 +353,19 @@ TEST_F(KeyboardTest, PollForCancelWithoutAKeyboardDoesNothing) {
   EXPECT_EQ(keys.keys.size(), 1u);
 }
 
+TEST(KeyPredicates, CancelKeysAndTheKeysThatLeaveAQuestion) {
+  EXPECT_TRUE(is_cancel_key(keys::escape));
+  EXPECT_TRUE(is_cancel_key(keys::cancel));
+  EXPECT_FALSE(is_cancel_key(keys::backspace));
+  EXPECT_FALSE(is_cancel_key(keys::enter));
+  EXPECT_FALSE(is_cancel_key(0));
+  EXPECT_TRUE(leaves_question(keys::cancel));
+  EXPECT_TRUE(leaves_question(keys::backspace));
+  EXPECT_FALSE(leaves_question(keys::escape)) << "GETKEY has made Esc the cancel code already";
+  EXPECT_FALSE(leaves_question(keys::left));
+  EXPECT_FALSE(leaves_question(keys::enter));
+}
+
 TEST_F(KeyboardTest, ReadCancelKeyUsesUpTheKeyItReads) {
   keys.key(keys::escape).key(keys::cancel).type("q").key(328);
   EXPECT_TRUE(read_cancel_key(st));
