@@ -108,9 +108,34 @@ std::string& work_buffer() {
   return buf;
 }
 
+// The shorter ways give up rather than read a cell in a way that could
+// report an error (a compact number not read before), so that the ordinary
+// way, run after them, reports it once.
+struct GiveUp {};
+
 class Reduction {
  public:
-  explicit Reduction(State& st) : st_(st) {}
+  explicit Reduction(State& st, bool quiet = false) : st_(st), quiet_(quiet) {}
+
+  // fetch_value (col, row) of a cell inside the limits; in the quiet
+  // reduction without reading anything that could report an error.
+  void fetch(int col, int row) {
+    if (!quiet_) {
+      fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
+      return;
+    }
+    int16_t type;
+    Decimal v;
+    if (!peek_value(st_, col, row, type, v)) {
+      if (col > st_.index_cols || row > st_.index_rows) throw GiveUp{};
+      const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st_.index_cols) +
+                         static_cast<size_t>(col - 1);
+      if (pos >= st_.cell_index.size() || !peek_number_at(st_, pos, v)) throw GiveUp{};
+      type = 2;
+    }
+    st_.cell_type = type;
+    st_.cell_value = v;
+  }
 
   // Cell (col, row) as an operand: empty 0, number or formula its value;
   // text, the error marker and positions outside the worksheet are value
@@ -120,7 +145,7 @@ class Reduction {
       st_.value_error = 1;
       return false;
     }
-    fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    fetch(col, row);
     if (st_.cell_type == 3 || st_.cell_value.is_error_marker()) {
       st_.value_error = 1;
       return false;
@@ -169,7 +194,7 @@ class Reduction {
     if (g.c1 < 1 || g.r1 < 1 || g.c2 > st_.max_cols || g.r2 > st_.max_rows) value_fault();
     for (int r = g.r1; r <= g.r2; ++r) {
       for (int c = g.c1; c <= g.c2; ++c) {
-        fetch_value(st_, static_cast<int16_t>(c), static_cast<int16_t>(r));
+        fetch(c, r);
         if (st_.cell_type == 0 || st_.cell_type == 3) continue;
         if (st_.cell_value.is_error_marker()) {
           st_.value_error = 1;
@@ -272,7 +297,7 @@ class Reduction {
     const int col = vertical ? g.c1 + shift : g.c1 + match;
     const int row = vertical ? g.r1 + match : g.r1 + shift;
     if (col < 1 || col > st_.max_cols || row < 1 || row > st_.max_rows) value_fault();
-    fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    fetch(col, row);
     if (st_.cell_type == 3) {
       st_.value_error = 1;
       text_result_ = true;
@@ -575,6 +600,7 @@ class Reduction {
   // Slots below this one hold constants or results of this formula.
   int next_slot_ = 1;
   State& st_;
+  bool quiet_ = false;
 };
 
 void seed_random(State& st) {
@@ -607,6 +633,8 @@ bool or_give_up(F&& body) {
   } catch (const FormulaFault&) {
     return false;
   } catch (const Trap&) {
+    return false;
+  } catch (const GiveUp&) {
     return false;
   }
 }
@@ -681,7 +709,7 @@ bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result
   st.formula_error = 0;
   st.value_error = 0;
   if (size == 0) return false;
-  Reduction red(st);
+  Reduction red(st, true);
   return or_give_up([&] {
     size_t start = 0;
     int next_slot = 1;
@@ -864,9 +892,8 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
           if (peek_image_at(st, s.pos, type, image)) {
             if (image != nullptr) v = memo_value(memo[s.pos], image);
           } else {
-            fetch_value_at(st, s.pos);
-            type = st.cell_type;
-            v = st.cell_value;
+            if (!peek_number_at(st, s.pos, v)) return false;
+            type = 2;
           }
           if (type == 3 || v.is_error_marker()) return false;
           if (s.kind == kStepLastCell) {
@@ -891,26 +918,23 @@ bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result) {
             const uint8_t* image;
             if (peek_image_at(st, pos, type, image)) {
               v = image != nullptr ? memo_value(memo[pos], image) : Decimal();
-            } else {
-              fetch_value_at(st, pos);
-              type = st.cell_type;
-              v = st.cell_value;
+              return true;
             }
+            type = 2;
+            return peek_number_at(st, pos, v);
           };
-          if (s.op != op::sum && s.op != op::stdev) {
-            // MIN, MAX, COUNT and AVERAGE refuse a corner that is no number.
-            read(c1.pos);
-            if (type == 3 || v.is_error_marker()) return false;
-            read(c2.pos);
-            if (type == 3 || v.is_error_marker()) return false;
-          }
+          // The corners are read first; MIN, MAX, COUNT and AVERAGE refuse
+          // one that is no number.
+          const bool corners_count = s.op != op::sum && s.op != op::stdev;
+          if (!read(c1.pos) || (corners_count && (type == 3 || v.is_error_marker()))) return false;
+          if (!read(c2.pos) || (corners_count && (type == 3 || v.is_error_marker()))) return false;
           int count = 0;
           Decimal sum, lo, hi;
           const auto visit = [&](auto&& use) {
             for (int dr = 0; dr < s.row; ++dr) {
               const size_t base = s.pos + static_cast<size_t>(dr) * f.index_cols;
               for (int dc = 0; dc < s.col; ++dc) {
-                read(base + dc);
+                if (!read(base + dc)) return false;
                 if (type == 0 || type == 3) continue;
                 if (v.is_error_marker()) return false;
                 use(v);

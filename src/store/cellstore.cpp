@@ -497,6 +497,63 @@ void bookkeeping(State& st) {
   show_free_memory(st);
 }
 
+// fetch_value for the cell at index position `pos`, inside the limits.
+void fetch_value_at(State& st, size_t pos) {
+  int32_t slot = slot_of(st, st.cell_index[pos]);
+  if (slot == 0) {
+    st.cell_type = 0;
+    st.cell_value = Decimal();
+    return;
+  }
+  const uint8_t* b = block_ptr(st, slot);
+  uint8_t flags = b[0];
+  int type = cell_type_of(flags);
+  st.cell_type = static_cast<int16_t>(type);
+  if (type == 3) {
+    st.cell_value = Decimal();
+  } else if (flags & recflag::value) {
+    // Copied whole: a member-wise copy of the returned value reads back
+    // across the halves just written, which stalls the hot path.
+    Decimal v = Decimal::from_image(b + value_offset(flags));
+    std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
+  } else if (type == 2) {
+    // A one-block record read before gives the number it gave then.
+    NumberMemo* memo = nullptr;
+    uint64_t w0, w1;
+    if (b[1] <= kBlock) {
+      std::vector<NumberMemo>& table = number_memo();
+      if (table.size() < st.cell_index.size()) table.resize(st.cell_index.size());
+      memo = &table[pos];
+      std::memcpy(&w0, b, 8);
+      std::memcpy(&w1, b + 8, 8);
+      if (memo->used && memo->w0 == w0 && memo->w1 == w1 && memo->glob == st.glob_decimals) {
+        st.cell_value = memo->value;
+        return;
+      }
+    }
+    bool ok = store_io::trapped(st, [&] {
+      uint8_t buf[kGatherSize];
+      int len = gather(st, slot, buf);
+      int p = value_offset(flags);
+      std::string_view rest;
+      if (len > p) rest = std::string_view(reinterpret_cast<const char*>(buf) + p, len - p);
+      if (flags & recflag::code) split_prefix(rest);
+      if (flags & recflag::xref) split_prefix(rest);
+      uint16_t w2 =
+          (flags & recflag::word2) ? get16(buf + 2 + ((flags & recflag::word1) ? 2 : 0)) : 0;
+      int decimals = std::min((w2 & 0x1FF) - 1, 15);
+      st.cell_value = value_from_text(st, rest, static_cast<int16_t>(decimals));
+    });
+    if (!ok) {
+      st.cell_value = Decimal();
+    } else if (memo != nullptr) {
+      *memo = NumberMemo{w0, w1, st.glob_decimals, true, st.cell_value};
+    }
+  } else {
+    st.cell_value = Decimal();
+  }
+}
+
 }  // namespace
 
 int32_t pool_block_count(const State& st) {
@@ -685,60 +742,18 @@ void fetch_value(State& st, int16_t col, int16_t row) {
   fetch_value_at(st, index_pos(st, col, row));
 }
 
-void fetch_value_at(State& st, size_t pos) {
-  int32_t slot = slot_of(st, st.cell_index[pos]);
-  if (slot == 0) {
-    st.cell_type = 0;
-    st.cell_value = Decimal();
-    return;
-  }
+bool peek_number_at(const State& st, size_t pos, Decimal& value) {
+  const int32_t slot = slot_of(st, st.cell_index[pos]);
+  if (slot == 0 || pos >= number_memo_table.size()) return false;
   const uint8_t* b = block_ptr(st, slot);
-  uint8_t flags = b[0];
-  int type = cell_type_of(flags);
-  st.cell_type = static_cast<int16_t>(type);
-  if (type == 3) {
-    st.cell_value = Decimal();
-  } else if (flags & recflag::value) {
-    // Copied whole: a member-wise copy of the returned value reads back
-    // across the halves just written, which stalls the hot path.
-    Decimal v = Decimal::from_image(b + value_offset(flags));
-    std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
-  } else if (type == 2) {
-    // A one-block record read before gives the number it gave then.
-    NumberMemo* memo = nullptr;
-    uint64_t w0, w1;
-    if (b[1] <= kBlock) {
-      std::vector<NumberMemo>& table = number_memo();
-      if (table.size() < st.cell_index.size()) table.resize(st.cell_index.size());
-      memo = &table[pos];
-      std::memcpy(&w0, b, 8);
-      std::memcpy(&w1, b + 8, 8);
-      if (memo->used && memo->w0 == w0 && memo->w1 == w1 && memo->glob == st.glob_decimals) {
-        st.cell_value = memo->value;
-        return;
-      }
-    }
-    bool ok = store_io::trapped(st, [&] {
-      uint8_t buf[kGatherSize];
-      int len = gather(st, slot, buf);
-      int p = value_offset(flags);
-      std::string_view rest;
-      if (len > p) rest = std::string_view(reinterpret_cast<const char*>(buf) + p, len - p);
-      if (flags & recflag::code) split_prefix(rest);
-      if (flags & recflag::xref) split_prefix(rest);
-      uint16_t w2 =
-          (flags & recflag::word2) ? get16(buf + 2 + ((flags & recflag::word1) ? 2 : 0)) : 0;
-      int decimals = std::min((w2 & 0x1FF) - 1, 15);
-      st.cell_value = value_from_text(st, rest, static_cast<int16_t>(decimals));
-    });
-    if (!ok) {
-      st.cell_value = Decimal();
-    } else if (memo != nullptr) {
-      *memo = NumberMemo{w0, w1, st.glob_decimals, true, st.cell_value};
-    }
-  } else {
-    st.cell_value = Decimal();
-  }
+  if (b[1] > kBlock) return false;
+  uint64_t w0, w1;
+  std::memcpy(&w0, b, 8);
+  std::memcpy(&w1, b + 8, 8);
+  const NumberMemo& memo = number_memo_table[pos];
+  if (!memo.used || memo.w0 != w0 || memo.w1 != w1 || memo.glob != st.glob_decimals) return false;
+  value = memo.value;
+  return true;
 }
 
 void find_free_block(State& st) {

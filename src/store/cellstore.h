@@ -73,9 +73,13 @@ void RETRIEVE(State& st, int16_t col, int16_t row);
 // the compact form, whose value comes from their text). Outside the limits
 // it gives type 0, value 0 and sets `value_error` = 1.
 void fetch_value(State& st, int16_t col, int16_t row);
-// fetch_value for the cell at index position `pos`, which the caller knows
-// to lie inside the limits (as peek_value_at's callers do).
-void fetch_value_at(State& st, size_t pos);
+// For a number cell without a stored value at index position `pos` (inside
+// the limits): the number fetch_value last worked out from its text, when
+// the record and the global decimals are still those it was worked out
+// with. False otherwise; nothing is parsed, reported or changed, so a
+// caller that must not report an error twice can leave the reading to
+// fetch_value.
+bool peek_number_at(const State& st, size_t pos, Decimal& value);
 
 // What fetch_value (col, row) would set `cell_type` and `cell_value` to,
 // put in `type` and `value` instead, for evaluation that reads many cells:

@@ -120,6 +120,7 @@ class World : public FormulaTest {
   void TestBody() override {}
 
   using FormulaTest::enc;
+  using FormulaTest::keys;
   using FormulaTest::put;
   using FormulaTest::put_formula;
   using FormulaTest::put_number;
@@ -130,6 +131,8 @@ class World : public FormulaTest {
     drawer.seen.clear();
     RECALC(st);
     passes.push_back(whole_state(st, platform));
+    // Keys read straight from the keyboard (an error report waits for one).
+    passes.back().emplace_back("keys_left", std::to_string(keys.keys.size()));
     draws.push_back(drawer.seen);
   }
 
@@ -262,6 +265,19 @@ std::vector<Step> changes() {
   return {
       fill,
       [](World& w) { w.put_number(1, 1, "7"); },
+      // A number whose text overflows (read in the compact form, it is
+      // reported at every reading, Enter ending each report), then a cell
+      // after it in a formula turning to text: every reading is reported
+      // once, as in the ordinary way.
+      [](World& w) {
+        for (int i = 0; i < 400; ++i) w.keys.key(13);
+        w.put(1, 4, 2, "9E99");
+        w.put_number(4, 4, "5");
+        w.put_formula(5, 4, "A4+D4");
+        w.put_formula(6, 4, "SUM(A4:D4)");
+        w.put_formula(7, 4, "PAYMENT(A4+1000,0.01,12)+D4");
+      },
+      [](World& w) { w.put_text(4, 4, "five"); },
       // The same text length and so the same blocks, another formula.
       [](World& w) { w.put_formula(5, 1, "A1*B1"); },
       [](World& w) { w.put_formula(5, 1, "A1-B1"); },
