@@ -16,6 +16,7 @@
 
 #include "console/pc/virtual.h"
 #include "formula/recalc.h"
+#include "harness/cell_entry.h"
 #include "harness/test_system.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
@@ -119,30 +120,11 @@ class PrintBench {
            const std::function<void(State&)>& format = {}) {
     State& st = t.st;
     RETRIEVE(st, col, row);
-    st.cell_code.clear();
-    st.cell_xref.clear();
-    st.cell_value = Decimal();
-    st.cell_fmt_word1 = 0;
-    st.cell_fmt_word2 = 0;
-    if (!entry.empty() && entry[0] == '"') {
-      st.cell_type = 3;
-      st.cell_text = entry.substr(1);
-    } else {
-      const bool formula = !entry.empty() && entry[0] == '=';
-      st.cell_type = formula ? 1 : 2;
-      st.work_text = formula ? entry.substr(1) : entry;
-      ENCODE(st);
-      st.cell_text = st.work_text;
-      if (!formula) st.cell_value = Decimal::parse(entry);
-    }
+    set_entry(st, entry);
     unpack_format_words(st);
     if (format) format(st);
     pack_format_words(st);
-    UPDATE(st, col, row);
-    if (st.cell_type == 1) {
-      RETRIEVE(st, col, row);
-      RECALC(st, col, row);
-    }
+    store_evaluated(st, col, row);
   }
 
   void put_cell(int16_t col, int16_t row, const std::string& entry) { put(col, row, entry); }
