@@ -16,6 +16,14 @@
 
 namespace mox::test {
 
+// The settings lines of a worksheet file with the start-up defaults and the
+// cursor, window and titles as a fresh worksheet has them.
+inline const std::vector<std::string> default_sheet_settings = {
+    " 1 ", " 1 ", " 1 ", " 1 ", " 2 ", " ",   "Y",   " ",   " 80 ", " 58 ", "",
+    " 7 ", " ",   " ",   " ",   " ",   " 0 ", " 0 ", " 2 ", " 1 ",  " 0 ",  " 0 ",
+    " 0 ", " 0 ", " 1 ", " 1 ", " 0 ", " 0 ", " 0 ", " 1 ", " 1 ",
+};
+
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override { t.prepare_worksheet(); }

@@ -20,12 +20,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines default_settings = {
-    " 1 ", " 1 ", " 1 ", " 1 ", " 2 ", " ",   "Y",   " ",   " 80 ", " 58 ", "",
-    " 7 ", " ",   " ",   " ",   " ",   " 0 ", " 0 ", " 2 ", " 1 ",  " 0 ",  " 0 ",
-    " 0 ", " 0 ", " 1 ", " 1 ", " 0 ", " 0 ", " 0 ", " 1 ", " 1 ",
-};
-
 std::string join(const Lines& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";
@@ -35,7 +29,7 @@ std::string join(const Lines& lines) {
 // A worksheet file of the records (five lines each), the widths and the
 // settings.
 std::string sheet(const Lines& records, const Lines& widths = {" 11 "},
-                  const Lines& settings = default_settings) {
+                  const Lines& settings = default_sheet_settings) {
   Lines all = {"MOX-TAB 3.0"};
   all.insert(all.end(), records.begin(), records.end());
   all.push_back("END");
@@ -221,7 +215,7 @@ TEST_F(LoadTest, PartLoadsOnlyTheRangeButAllWidthsAndSettings) {
     std::string p(pos);
     recs.insert(recs.end(), {" " + p.substr(0, 1) + " ", " " + p.substr(2) + " ", "V", " 1 ", "1"});
   }
-  Lines settings = default_settings;
+  Lines settings = default_sheet_settings;
   settings[4] = " 4 ";  // decimals
   t.write_file("P", sheet(recs, {" 3 ", " 4 ", " 5 "}, settings));
   load("P", "PA1:B2\r");
@@ -351,7 +345,7 @@ TEST_F(LoadTest, EscInTheCellLoopKeepsTheCellsReadSoFar) {
   Lines recs;
   for (int r = 1; r <= 5; ++r)
     recs.insert(recs.end(), {" 1 ", " " + std::to_string(r) + " ", "V", " 1 ", "1"});
-  Lines settings = default_settings;
+  Lines settings = default_sheet_settings;
   settings[4] = " 5 ";
   t.write_file("ESC", sheet(recs, {" 20 "}, settings));
   EscAfter keys(t.keys, 2);
@@ -406,7 +400,7 @@ TEST_F(LoadTest, MemoryFullStoresWhatFitsAndSaysSo) {
     for (int c = 1; c <= 16; ++c)
       recs.insert(recs.end(), {" " + std::to_string(c) + " ", " " + std::to_string(r) + " ", "T",
                                "a text of some length", ""});
-  Lines settings = default_settings;
+  Lines settings = default_sheet_settings;
   settings[4] = " 6 ";
   small.write_file("BIG", sheet(recs, {" 9 "}, settings));
   small.st.double_escape = 0;
@@ -441,7 +435,7 @@ TEST_F(LoadTest, WidthsBeyondTheWorksheetAreIgnored) {
   for (int c = 1; c <= 70; ++c) widths.push_back(" " + std::to_string(c % 20) + " ");
   widths[2] = " 99 ";  // not a width
   widths[3] = "-1 ";
-  Lines settings = default_settings;
+  Lines settings = default_sheet_settings;
   settings[4] = " 7 ";
   t.write_file("W", sheet({" 1 ", " 1 ", "V", " 5 ", "5"}, widths, settings));
   ASSERT_EQ(t.st.max_cols, 64);
@@ -508,7 +502,7 @@ TEST_F(LoadTest, TitlesAndWindowAfterALoad) {
   const int16_t window = t.st.window_rows;
   for (const Case& c : table) {
     SCOPED_TRACE(std::string(c.title_row1) + c.title_col1 + c.free_col + c.free_row);
-    Lines s = default_settings;
+    Lines s = default_sheet_settings;
     s[25] = " 2 ";
     s[26] = c.title_row1;
     s[27] = c.title_col1;

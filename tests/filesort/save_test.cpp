@@ -18,14 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The settings lines of a worksheet with the start-up defaults and the
-// cursor, window and titles as a fresh worksheet has them.
-const Lines default_settings = {
-    " 1 ", " 1 ", " 1 ", " 1 ", " 2 ", " ",   "Y",   " ",   " 80 ", " 58 ", "",
-    " 7 ", " ",   " ",   " ",   " ",   " 0 ", " 0 ", " 2 ", " 1 ",  " 0 ",  " 0 ",
-    " 0 ", " 0 ", " 1 ", " 1 ", " 0 ", " 0 ", " 0 ", " 1 ", " 1 ",
-};
-
 Lines concat(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -48,7 +40,7 @@ TEST_F(FilesTest, SavesCellsWidthsAndSettingsInTheExactLayout) {
                        " 2 ",         "TR",    "Total", "",     " 3 ",  " 3 ",   "F 2Y",
                        " 7 ",         "A1+B1", " 1 ",   " 5 ",  "V",    "-2.5 ", "-2.5",
                        "END",         " 11 ",  " 5 ",   " 11 ", " 11 ", "END"};
-  Lines settings = default_settings;
+  Lines settings = default_sheet_settings;
   EXPECT_EQ(lines_of(t.read_file("T1")), concat(cells, settings));
   EXPECT_EQ(t.read_file("T1").substr(0, 13), "MOX-TAB 3.0\r\n");
   EXPECT_EQ(t.st.sheet_file, "T1");
@@ -119,7 +111,7 @@ TEST_F(FilesTest, SettingsLinesUseTheirLetters) {
   st.calc_by_rows = 0;
   number(1, 1, "1");
   run('S', "S1\r");
-  Lines want = default_settings;
+  Lines want = default_sheet_settings;
   want[2] = " 0 ";
   want[4] = "F";
   want[5] = "L";
