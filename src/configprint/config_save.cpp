@@ -11,6 +11,7 @@
 #include "console/diskdir.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "shared/text.h"
 
 namespace mox::config {
 
@@ -19,12 +20,6 @@ namespace {
 constexpr int16_t msg_profile_name = 69;
 constexpr int16_t name_col = 23;
 constexpr size_t name_width = 16;
-
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // The name first offered: the profile named at start-up. Statements given
 // on the command line instead of a name offer an empty field.
@@ -48,7 +43,7 @@ void save(State& st) {
     st.edit_pos = 1;
     KEYBOARD(st);
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
-    name = trimmed(st.input_buf);
+    name = trim_blanks(st.input_buf);
     if (!name.empty() && !(name.size() == 2 && name[1] == ':')) break;
     st.input_buf = name;
     st.out_attr = st.display_color;

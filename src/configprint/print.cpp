@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shared/files.h"
+#include "shared/text.h"
 #include "store/celcoord.h"
 #include "store/encode.h"
 #include "store/screenio.h"
@@ -58,12 +59,6 @@ constexpr std::string_view option_letters = "DPCSBOMTHF";
 constexpr int options_width = 10;
 constexpr int file_name_width = 16;
 constexpr size_t printer_name_shown = 15;
-
-std::string trimmed(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
-}
 
 bool has(std::string_view options, char letter) {
   return options.find(letter) != std::string_view::npos;
@@ -245,7 +240,7 @@ class Dialogue {
     st_.values_allowed = 0;
     CELRANGE(st_);
     if (st_.key_code == keys::cancel || st_.key_code == keys::backspace) return false;
-    std::string typed = trimmed(st_.input_buf);
+    std::string typed = trim_blanks(st_.input_buf);
     const std::string spec = st_.range_spec == "ALL" ? st_.all_range : st_.range_spec;
     if (spec.size() < 9) return false;
     const std::string_view v(spec);
@@ -312,7 +307,7 @@ class Dialogue {
         EDITFLD(st_);
       });
       if (a != Answer::accept) return a;
-      const std::string typed = trimmed(st_.input_buf);
+      const std::string typed = trim_blanks(st_.input_buf);
       const int16_t v = digits_value(typed);
       if (!valid(v)) {
         beep(st_);
@@ -340,7 +335,7 @@ class Dialogue {
       }
       if (bad) {
         beep(st_);
-        text = trimmed(st_.input_buf);
+        text = trim_blanks(st_.input_buf);
         continue;
       }
       st_.print_options = letters;
@@ -402,7 +397,7 @@ class Dialogue {
       const Answer a =
           edit_field(q_file, msg_file_name, text, file_name_width, [this] { EDITFLD(st_); });
       if (a != Answer::accept) return a;
-      const std::string name = trimmed(st_.input_buf);
+      const std::string name = trim_blanks(st_.input_buf);
       text = name;
       if (name.empty() || drive_only(name)) {
         st_.input_buf = name;

@@ -10,6 +10,7 @@
 #include "formula/buildnum.h"
 #include "formula/detjust.h"
 #include "formula/keyword.h"
+#include "shared/text.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -34,10 +35,7 @@ constexpr size_t line_start = 255;
 struct Stopped {};
 
 std::string upper_trimmed(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const size_t b = s.find_last_not_of(' ');
-  std::string out(s.substr(a, b - a + 1));
+  std::string out = trim_blanks(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
@@ -531,28 +529,21 @@ class Printout {
     return line;
   }
 
-  static std::string field(std::string_view s, size_t from, size_t to) {
-    if (from > s.size()) return {};
-    std::string part(s.substr(from - 1, to - from + 1));
-    const size_t a = part.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return part.substr(a, part.find_last_not_of(' ') - a + 1);
-  }
-
   std::string external_text() {
     const std::string& x = st_.cell_xref;
     if (!x.empty() && x[0] == 'F') {
-      return "MOX-DEX," + field(x, 2, 15) + "," + field(x, 16, 27) + "," + field(x, 28, 52) + "," +
-             field(x, 53, 55) + "," + field(x, 56, 67);
+      return "MOX-DEX," + trimmed_columns(x, 2, 15) + "," + trimmed_columns(x, 16, 27) + "," +
+             trimmed_columns(x, 28, 52) + "," + trimmed_columns(x, 53, 55) + "," +
+             trimmed_columns(x, 56, 67);
     }
     std::string cell;
     if (x.size() >= 19 && static_cast<uint8_t>(x[15]) == ref_mark_byte) {
       cell = item_text(item_col(std::string_view(x).substr(15)),
                        item_row(std::string_view(x).substr(15)));
     } else {
-      cell = field(x, 16, x.size());
+      cell = trimmed_columns(x, 16, x.size());
     }
-    return "MOX-TAB," + field(x, 2, 15) + "," + cell;
+    return "MOX-TAB," + trimmed_columns(x, 2, 15) + "," + cell;
   }
 
   State& st_;

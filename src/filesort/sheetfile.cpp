@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -82,10 +83,7 @@ bool is_header(std::string_view line) {
 }
 
 bool is_end(std::string_view line) {
-  size_t a = line.find_first_not_of(' ');
-  if (a == std::string_view::npos) return false;
-  size_t b = line.find_last_not_of(' ');
-  return line.substr(a, b - a + 1) == end_mark;
+  return trim_blanks_view(line) == end_mark;
 }
 
 std::string number_line(const Decimal& v) {

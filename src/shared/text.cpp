@@ -13,4 +13,9 @@ std::string trim_blanks(std::string_view s) {
   return std::string(trim_blanks_view(s));
 }
 
+std::string trimmed_columns(std::string_view s, size_t from, size_t to) {
+  if (from > s.size()) return {};
+  return trim_blanks(s.substr(from - 1, to - from + 1));
+}
+
 }  // namespace mox

@@ -1,6 +1,7 @@
 // Small text helpers every program uses on typed answers and file lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,9 @@ std::string_view trim_blanks_view(std::string_view s);
 
 // The text without blanks at either end, as a string of its own.
 std::string trim_blanks(std::string_view s);
+
+// Columns `from` .. `to` (counted from 1) of `s`, as far as `s` reaches,
+// without blanks at either end; empty when `from` lies beyond `s`.
+std::string trimmed_columns(std::string_view s, size_t from, size_t to);
 
 }  // namespace mox

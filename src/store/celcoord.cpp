@@ -4,6 +4,7 @@
 
 #include "console/keyboard.h"
 #include "shared/state.h"
+#include "shared/text.h"
 #include "store/encode.h"
 #include "store/screenio.h"
 
@@ -45,13 +46,6 @@ namespace {
 constexpr int16_t kMsgNotARange = 19;
 constexpr int16_t kMsgReversed = 20;
 constexpr size_t kFieldWidth = 13;
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 // Judges one answer of the range prompt: true with `range_spec` set when it
 // is accepted, else false with the message to show in `msg_no`.
@@ -98,7 +92,7 @@ void range_prompt(State& st) {
     st.edit_pos = 1;
     KEYBOARD(st);
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
-    std::string answer = trimmed(st.input_buf);
+    std::string answer = trim_blanks(st.input_buf);
     if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
     if (judge_range(st, answer)) {
       store_io::print_entry(st, st.entry_line, start, answer + ",");

@@ -5,6 +5,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "shared/text.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
 #include "worksheet/mainloop.h"
@@ -27,15 +28,6 @@ constexpr char arrow_down = 25;
 constexpr char arrow_right = 26;
 constexpr char arrow_left = 27;
 
-std::string field(std::string_view s, size_t from, size_t to) {
-  if (from > s.size()) return {};
-  std::string part(s.substr(from - 1, to - from + 1));
-  const size_t first = part.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = part.find_last_not_of(' ');
-  return part.substr(first, last - first + 1);
-}
-
 // Prints at `out_col` of `out_line` in `attr`, never past the last column.
 void print_cut(State& st, std::string_view text, int16_t attr) {
   const int room = st.screen_width - st.out_col + 1;
@@ -48,17 +40,18 @@ void print_cut(State& st, std::string_view text, int16_t attr) {
 std::string external_description(State& st) {
   const std::string& x = st.cell_xref;
   if (!x.empty() && x[0] == 'F') {
-    return "(External) MOX-DEX," + field(x, 2, 15) + "," + field(x, 16, 27) + "," +
-           field(x, 28, 52) + "," + field(x, 53, 55) + "," + field(x, 56, 67);
+    return "(External) MOX-DEX," + trimmed_columns(x, 2, 15) + "," + trimmed_columns(x, 16, 27) +
+           "," + trimmed_columns(x, 28, 52) + "," + trimmed_columns(x, 53, 55) + "," +
+           trimmed_columns(x, 56, 67);
   }
   // The cell's name runs from byte 16 to the end: names of five and six
   // characters (AB123, IU9999) are as much part of it as B7.
   const std::string saved = st.work_text;
-  st.work_text = field(x, 16, x.size());
+  st.work_text = trimmed_columns(x, 16, x.size());
   DECODE(st);
   std::string cell = st.work_text;
   st.work_text = saved;
-  return "(External) MOX-TAB," + field(x, 2, 15) + "," + cell;
+  return "(External) MOX-TAB," + trimmed_columns(x, 2, 15) + "," + cell;
 }
 
 char arrow_for(int16_t direction) {

@@ -33,5 +33,17 @@ TEST(TrimBlanksView, IsAViewIntoTheText) {
   EXPECT_TRUE(trim_blanks_view("   ").empty());
 }
 
+TEST(TrimmedColumns, TakesTheColumnsAsFarAsTheTextReaches) {
+  const std::string x = "FSALES   .TAB  B7 ";
+  EXPECT_EQ(trimmed_columns(x, 2, 15), "SALES   .TAB");
+  EXPECT_EQ(trimmed_columns(x, 16, x.size()), "B7");
+  EXPECT_EQ(trimmed_columns(x, 16, 100), "B7") << "beyond the end the text just stops";
+  EXPECT_EQ(trimmed_columns(x, 1, 1), "F");
+  EXPECT_EQ(trimmed_columns(x, 7, 9), "") << "blanks alone";
+  EXPECT_EQ(trimmed_columns(x, x.size(), x.size()), "") << "the last column, a blank";
+  EXPECT_EQ(trimmed_columns(x, x.size() + 1, x.size() + 5), "");
+  EXPECT_EQ(trimmed_columns("", 1, 3), "");
+}
+
 }  // namespace
 }  // namespace mox
