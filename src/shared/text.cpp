@@ -13,6 +13,11 @@ std::string trim_blanks(std::string_view s) {
   return std::string(trim_blanks_view(s));
 }
 
+std::string without_trailing_blanks(std::string_view s) {
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
 std::string trimmed_columns(std::string_view s, size_t from, size_t to) {
   if (from > s.size()) return {};
   return trim_blanks(s.substr(from - 1, to - from + 1));

@@ -13,6 +13,9 @@ std::string_view trim_blanks_view(std::string_view s);
 // The text without blanks at either end, as a string of its own.
 std::string trim_blanks(std::string_view s);
 
+// The text without blanks at its end (those at its start stay).
+std::string without_trailing_blanks(std::string_view s);
+
 // Columns `from` .. `to` (counted from 1) of `s`, as far as `s` reaches,
 // without blanks at either end; empty when `from` lies beyond `s`.
 std::string trimmed_columns(std::string_view s, size_t from, size_t to);

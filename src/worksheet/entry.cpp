@@ -23,6 +23,7 @@
 #include "console/screen.h"
 #include "formula/formula.h"
 #include "formula/recalc.h"
+#include "shared/text.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -54,11 +55,6 @@ std::string field_of(const std::string& text, int width) {
   std::string f = text.substr(0, static_cast<size_t>(width));
   f.resize(static_cast<size_t>(width), ' ');
   return f;
-}
-
-std::string without_trailing_blanks(const std::string& s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
 std::string upper_case(std::string s) {

@@ -20,6 +20,7 @@
 #include "formula/recalc.h"
 #include "formula/xternal.h"
 #include "shared/files.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
@@ -93,10 +94,7 @@ std::string upper(std::string_view s) {
 // Bytes first .. first + count - 1 (from 1) of `s`, trailing blanks removed.
 std::string part(std::string_view s, size_t first, size_t count) {
   if (s.size() < first) return {};
-  std::string out(s.substr(first - 1, count));
-  size_t end = out.find_last_not_of(' ');
-  out.erase(end == std::string::npos ? 0 : end + 1);
-  return out;
+  return without_trailing_blanks(s.substr(first - 1, count));
 }
 
 // Shows the command path up to answer `next` - 1; the next field starts at
@@ -355,10 +353,7 @@ struct Dialog {
     EDITLINE(st);
     if (st.key_code == keys::cancel) return Step::cancel;
     if (st.key_code == keys::backspace) return Step::key_field;
-    std::string value = st.input_buf;
-    size_t end = value.find_last_not_of(' ');
-    value.erase(end == std::string::npos ? 0 : end + 1);
-    st.cmd_params[p_key_value] = value;
+    st.cmd_params[p_key_value] = without_trailing_blanks(st.input_buf);
     return Step::occurrence;
   }
 

@@ -33,6 +33,13 @@ TEST(TrimBlanksView, IsAViewIntoTheText) {
   EXPECT_TRUE(trim_blanks_view("   ").empty());
 }
 
+TEST(WithoutTrailingBlanks, KeepsTheBlanksAtTheStart) {
+  EXPECT_EQ(without_trailing_blanks("  A B  "), "  A B");
+  EXPECT_EQ(without_trailing_blanks("AB"), "AB");
+  EXPECT_EQ(without_trailing_blanks("   "), "");
+  EXPECT_EQ(without_trailing_blanks(""), "");
+}
+
 TEST(TrimmedColumns, TakesTheColumnsAsFarAsTheTextReaches) {
   const std::string x = "FSALES   .TAB  B7 ";
   EXPECT_EQ(trimmed_columns(x, 2, 15), "SALES   .TAB");
