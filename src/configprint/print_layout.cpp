@@ -35,10 +35,7 @@ constexpr size_t line_start = 255;
 struct Stopped {};
 
 std::string upper_trimmed(std::string_view s) {
-  std::string out = trim_blanks(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return ascii_upper(trim_blanks(s));
 }
 
 bool keyword_text(std::string_view t) {

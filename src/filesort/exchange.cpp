@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "filesort/exchange_store.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/encode.h"
@@ -15,14 +16,6 @@
 namespace mox {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 // The range question (element 3 of the command path). Returns `done` with
 // the block's corners set, or how the user left the question.
@@ -115,7 +108,7 @@ void report(State& st, const Trap& trap) {
 bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& kind) {
   const size_t dot = file_name.find('.');
   if (dot == std::string_view::npos) return false;
-  const std::string ext = upper(file_name.substr(dot + 1));
+  const std::string ext = ascii_upper(file_name.substr(dot + 1));
   if (ext == "DIF") {
     kind = ExchangeKind::dif;
   } else if (ext == "WS") {

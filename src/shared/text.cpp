@@ -18,6 +18,13 @@ std::string without_trailing_blanks(std::string_view s) {
   return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
 }
 
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 std::string trimmed_columns(std::string_view s, size_t from, size_t to) {
   if (from > s.size()) return {};
   return trim_blanks(s.substr(from - 1, to - from + 1));

@@ -9,18 +9,12 @@
 #include "shared/decimal.h"
 #include "shared/files.h"
 #include "shared/printers.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 
 namespace mox {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string_view trim_left(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -92,7 +86,7 @@ constexpr std::array<const char*, 16> colour_names = {
     "LIGHT RED", "LIGHT MAGENTA", "YELLOW", "BRIGHT WHITE"};
 
 int colour_number(std::string_view name) {
-  const std::string u = upper(trim(name));
+  const std::string u = ascii_upper(trim(name));
   for (size_t i = 0; i < colour_names.size(); ++i)
     if (u == colour_names[i]) return static_cast<int>(i);
   return -1;
@@ -440,7 +434,7 @@ bool matches(const Keyword& k, const std::string& key, const std::string& writte
 // blanks around removed, then a final code 0 removed) and the written text
 // (leading blanks removed, then a final code 0 removed).
 std::string keyword_text(std::string_view statement) {
-  std::string key(trim(upper(statement)));
+  std::string key(trim(ascii_upper(statement)));
   if (!key.empty() && key.back() == '\0') key.pop_back();
   return key;
 }
@@ -592,7 +586,7 @@ void PROFILE(State& st) {
 }
 
 bool read_startup_profiles(State& st) {
-  const std::string command_line = upper(trim(st.profile_arg));
+  const std::string command_line = ascii_upper(trim(st.profile_arg));
   if (profile_exists(st, "MOXTAB.PRO")) {
     st.profile_arg = "MOXTAB.PRO";
     PROFILE(st);

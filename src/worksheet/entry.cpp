@@ -57,12 +57,6 @@ std::string field_of(const std::string& text, int width) {
   return f;
 }
 
-std::string upper_case(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 bool is_arrow(int16_t k) {
   return k == keys::up || k == keys::down || k == keys::left || k == keys::right;
 }
@@ -214,7 +208,7 @@ void edit_number(State& st) {
       st.memory_full = 1;
       return;
     }
-    st.work_text = upper_case(entry);
+    st.work_text = ascii_upper(entry);
     const bool keyword = starts_keyword(st.work_text);
     // The cursor cell's decimals round the value.
     RETRIEVE(st, st.cursor_col, st.cursor_row);

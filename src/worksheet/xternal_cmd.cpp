@@ -84,13 +84,6 @@ std::string padded(std::string_view s, size_t n) {
   return out;
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // Bytes first .. first + count - 1 (from 1) of `s`, trailing blanks removed.
 std::string part(std::string_view s, size_t first, size_t count) {
   if (s.size() < first) return {};
@@ -286,17 +279,18 @@ struct Dialog {
   int field_for(const std::string& typed) const {
     if (!typed.empty())
       for (int j = 1; j <= st.xdb_fields; ++j)
-        if (upper(trim_blanks(field_name(j))) == typed) return j;
+        if (ascii_upper(trim_blanks(field_name(j))) == typed) return j;
     for (int j = 1; j <= st.xdb_fields; ++j)
-      if (padded(upper(field_name(j)), field_width).compare(0, typed.size(), typed) == 0) return j;
+      if (padded(ascii_upper(field_name(j)), field_width).compare(0, typed.size(), typed) == 0)
+        return j;
     return 0;
   }
 
   // The field named exactly `name` (blanks removed, case ignored), else 1.
   int field_named(const std::string& name) const {
-    const std::string want = upper(trim_blanks(name));
+    const std::string want = ascii_upper(trim_blanks(name));
     for (int j = 1; j <= st.xdb_fields; ++j)
-      if (upper(trim_blanks(field_name(j))) == want) return j;
+      if (ascii_upper(trim_blanks(field_name(j))) == want) return j;
     return 1;
   }
 
@@ -324,7 +318,7 @@ struct Dialog {
         text = field_name(shown);
         continue;
       }
-      const std::string typed = upper(trim_blanks(st.input_buf));
+      const std::string typed = ascii_upper(trim_blanks(st.input_buf));
       const int j = field_for(typed);
       if (j == 0) {
         ask = msg_none;

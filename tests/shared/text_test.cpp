@@ -40,6 +40,14 @@ TEST(WithoutTrailingBlanks, KeepsTheBlanksAtTheStart) {
   EXPECT_EQ(without_trailing_blanks(""), "");
 }
 
+TEST(AsciiUpper, OnlyTheLettersAToZChange) {
+  EXPECT_EQ(ascii_upper("abc xyz"), "ABC XYZ");
+  EXPECT_EQ(ascii_upper("A1+b2*3"), "A1+B2*3");
+  EXPECT_EQ(ascii_upper("`{@["), "`{@[") << "the neighbours of the letters stay";
+  EXPECT_EQ(ascii_upper("\x81\x84\xA4"), "\x81\x84\xA4") << "code page 437 letters stay";
+  EXPECT_EQ(ascii_upper(""), "");
+}
+
 TEST(TrimmedColumns, TakesTheColumnsAsFarAsTheTextReaches) {
   const std::string x = "FSALES   .TAB  B7 ";
   EXPECT_EQ(trimmed_columns(x, 2, 15), "SALES   .TAB");
