@@ -77,22 +77,6 @@ bool drive_only(std::string_view name) {
   return name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
 }
 
-// The name up to and including its first '.' followed by "BAK", or the
-// name and ".BAK".
-std::string backup_name(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\:");
-  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = name.find('.', leaf);
-  return dot == std::string::npos ? name + ".BAK" : name.substr(0, dot + 1) + "BAK";
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 enum class Answer { accept, back, restart };
 
 class Dialogue {
@@ -446,7 +430,7 @@ class Dialogue {
 // name that is its own backup name is simply replaced.
 void make_backup(State& st, const std::string& name) {
   const std::string bak = backup_name(name);
-  if (same_name(bak, name) || !file_exists(st.pc, name)) return;
+  if (same_file_name(bak, name) || !file_exists(st.pc, name)) return;
   if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
   rename_file(st.pc, name, bak);
 }

@@ -39,14 +39,6 @@ std::string complete_file_name(std::string_view typed, std::string_view default_
   return name;
 }
 
-std::string backup_name(std::string_view name) {
-  const std::string_view leaf = name_leaf(name);
-  const size_t head = name.size() - leaf.size();
-  const size_t dot = leaf.find('.');
-  if (dot == std::string_view::npos) return std::string(name) + ".BAK";
-  return std::string(name.substr(0, head + dot + 1)) + "BAK";
-}
-
 void show_path(State& st, int16_t next) {
   st.cmd_param_next = next;
   POSPARM(st);

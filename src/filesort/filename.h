@@ -5,8 +5,9 @@
 // command path ("/Load," or "/Save,"), completes it with the default
 // extension, lists the directory for an empty name or a drive alone, and
 // (for Load) refuses a name with no file. It returns only a usable name, or
-// that the user left the dialogue. The naming rules (completion, the backup
-// name) are plain functions of the text so they can be tested alone.
+// that the user left the dialogue. The naming rules (completion here, the
+// backup name in shared/files.h) are plain functions of the text so they
+// can be tested alone.
 //
 // None of these installs the error trap: they run inside the command that
 // calls them, and MOXTAB4's trap covers them.
@@ -33,10 +34,6 @@ bool is_drive_only(std::string_view name);
 // when the name has none (and is neither empty nor a drive alone), a final
 // "." dropped.
 std::string complete_file_name(std::string_view typed, std::string_view default_ext);
-
-// The backup name: the name up to and including its first "." followed by
-// "BAK", or the name followed by ".BAK" when it has no ".".
-std::string backup_name(std::string_view name);
 
 // Shows the command path for answers 1 .. `next` - 1 of `cmd_params` and
 // makes `next` the answer being asked for.

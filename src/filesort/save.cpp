@@ -25,20 +25,11 @@ constexpr size_t flush_at = 64 * 1024;
 
 enum class Exists { write, backup, back_to_name, restart };
 
-// True when two names mean the same file for the user (names are compared
-// without regard to case, as the system finds them).
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 }  // namespace
 
 void make_backup(State& st, const std::string& name) {
   const std::string bak = backup_name(name);
-  if (same_name(bak, name)) return;
+  if (same_file_name(bak, name)) return;
   if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
   rename_file(st.pc, name, bak);
 }

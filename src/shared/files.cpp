@@ -173,6 +173,18 @@ bool usable_name(std::string_view name) {
          name.find_first_of(std::string_view("\0*?", 3)) == std::string_view::npos;
 }
 
+bool same_file_name(std::string_view a, std::string_view b) {
+  return same_ignoring_case(a, b);
+}
+
+std::string backup_name(std::string_view name) {
+  const size_t cut = name.find_last_of("/\\:");
+  const size_t head = cut == std::string_view::npos ? 0 : cut + 1;
+  const size_t dot = name.find('.', head);
+  if (dot == std::string_view::npos) return std::string(name) + ".BAK";
+  return std::string(name.substr(0, dot + 1)) + "BAK";
+}
+
 std::string host_path(const pc::Platform* platform, std::string_view name) {
   if (!usable_name(name)) raise_error(err::bad_name);
   SplitName s = split_name(platform, name);

@@ -50,6 +50,13 @@ void delete_file(const pc::Platform* platform, std::string_view name);
 // Names (as the system shows them) of the files whose names begin with
 // `prefix` (which may carry a drive or directory), sorted.
 std::vector<std::string> list_files(const pc::Platform* platform, std::string_view prefix);
+// True when two names mean the same file for the user: names are compared
+// without regard to case, as the system finds them.
+bool same_file_name(std::string_view a, std::string_view b);
+// The backup name: the name up to and including the first "." of its last
+// part (after its drive and directories) followed by "BAK", or the name
+// followed by ".BAK" when that part has no ".".
+std::string backup_name(std::string_view name);
 
 class FileTable {
  public:

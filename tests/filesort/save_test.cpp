@@ -12,6 +12,7 @@
 #include "filesort/filename.h"
 #include "filesort/files_fixture.h"
 #include "harness/file_size_limit.h"
+#include "shared/files.h"
 
 namespace mox::test {
 namespace {
@@ -305,9 +306,9 @@ TEST(FileNames, CompletionAndBackupNames) {
     const std::string done = filedlg::complete_file_name(c.typed, c.ext);
     EXPECT_EQ(done, c.completed);
     if (std::string(c.typed) == "A") {
-      EXPECT_EQ(filedlg::backup_name(done), "A.BAK");
+      EXPECT_EQ(backup_name(done), "A.BAK");
     } else if (std::string(c.typed) != "B:" && *c.typed) {
-      EXPECT_EQ(filedlg::backup_name(done), c.backup);
+      EXPECT_EQ(backup_name(done), c.backup);
     }
   }
 }

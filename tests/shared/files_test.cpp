@@ -55,6 +55,25 @@ class FilesTest : public ::testing::Test {
   FileTable table_;
 };
 
+TEST(BackupName, ReplacesTheExtensionOfTheLastPart) {
+  EXPECT_EQ(backup_name("SALES.TAB"), "SALES.BAK");
+  EXPECT_EQ(backup_name("SALES"), "SALES.BAK");
+  EXPECT_EQ(backup_name("A.B.C"), "A.BAK") << "from the first dot";
+  EXPECT_EQ(backup_name("X."), "X.BAK");
+  EXPECT_EQ(backup_name("B:X.TAB"), "B:X.BAK");
+  EXPECT_EQ(backup_name("../D.IR/X"), "../D.IR/X.BAK") << "a dot of a directory does not count";
+  EXPECT_EQ(backup_name("D.IR\\X.PRN"), "D.IR\\X.BAK");
+  EXPECT_EQ(backup_name("OLD.BAK"), "OLD.BAK");
+}
+
+TEST(SameFileName, IgnoresCaseOnly) {
+  EXPECT_TRUE(same_file_name("old.bak", "OLD.BAK"));
+  EXPECT_TRUE(same_file_name("", ""));
+  EXPECT_FALSE(same_file_name("OLD.BAK", "OLD.BA"));
+  EXPECT_FALSE(same_file_name("OLD.BAK", "OLD.BAK "));
+  EXPECT_FALSE(same_file_name("A", "B"));
+}
+
 TEST_F(FilesTest, TextLinesAreWrittenWithCrLfAndReadWithEitherEnding) {
   table_.open_output(1, "SHEET.MOX");
   table_.write_line(1, "MOX-TAB 3.0");
