@@ -8,6 +8,7 @@
 #include "shared/decimal.h"
 #include "shared/files.h"
 #include "shared/state.h"
+#include "shared/text.h"
 #include "shared/trap.h"
 #include "store/encode.h"
 
@@ -27,12 +28,6 @@ constexpr size_t kMaxAddress = 200;
 std::string_view columns(std::string_view s, size_t first, size_t count) {
   if (first - 1 >= s.size()) return {};
   return s.substr(first - 1, count);
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 char upper(char c) {
@@ -144,8 +139,9 @@ bool target_cell(State& st, std::string_view address, int& col, int& row) {
 
 bool worksheet_reference(State& st) {
   const std::string_view xref = st.cell_xref;
-  const std::string name(trim(columns(xref, 2, 14)));
-  const std::string_view address = trim(xref.size() > 15 ? xref.substr(15) : std::string_view());
+  const std::string name(trim_blanks_view(columns(xref, 2, 14)));
+  const std::string_view address =
+      trim_blanks_view(xref.size() > 15 ? xref.substr(15) : std::string_view());
   int col = 0, row = 0;
   if (!target_cell(st, address, col, row)) return false;
 
@@ -163,7 +159,7 @@ bool worksheet_reference(State& st) {
   const Decimal want_row = Decimal::from_int(row);
   std::string row_line, type_line;
   for (;;) {
-    if (!files.read_line(st.file_ext, line) || trim(line) == "END") return false;
+    if (!files.read_line(st.file_ext, line) || trim_blanks_view(line) == "END") return false;
     if (!files.read_line(st.file_ext, row_line)) return false;
     if (!files.read_line(st.file_ext, type_line)) return false;
     Decimal c, r;
@@ -178,14 +174,14 @@ bool worksheet_reference(State& st) {
   }
   Decimal v;
   if (!read_number(line, v)) return false;
-  set_number(st, v, std::string(trim(line)));
+  set_number(st, v, std::string(trim_blanks_view(line)));
   return true;
 }
 
 // The field whose name equals `name` (compared in capitals); field 1 when
 // none does.
 int find_field(const State& st, std::string_view name) {
-  const std::string want = to_upper(trim(name));
+  const std::string want = to_upper(trim_blanks_view(name));
   for (int j = 1; j <= st.xdb_fields; ++j) {
     if (to_upper(st.xdb_field_name[static_cast<size_t>(j)]) == want) return j;
   }
@@ -211,7 +207,7 @@ bool database_open(const State& st, std::string_view name) {
 
 bool database_reference(State& st) {
   const std::string_view xref = st.cell_xref;
-  const std::string name(trim(columns(xref, 2, 14)));
+  const std::string name(trim_blanks_view(columns(xref, 2, 14)));
   const std::string_view key_field = columns(xref, 16, 12);
   std::string_view key_text = columns(xref, 28, 25);
   while (!key_text.empty() && key_text.back() == ' ') key_text.remove_suffix(1);
@@ -225,7 +221,7 @@ bool database_reference(State& st) {
     }
   }
   const std::string key = to_upper(key_text);
-  const std::string occurrence = to_upper(trim(columns(xref, 53, 3)));
+  const std::string occurrence = to_upper(trim_blanks_view(columns(xref, 53, 3)));
   const std::string_view result_field = columns(xref, 56, 12);
   const bool all = occurrence == "ALL";
   int32_t wanted = 1;
@@ -318,7 +314,7 @@ bool open_database(State& st, std::string_view name) {
     int32_t rec_len = 1;
     std::string line, width_line;
     while (files.read_line(st.file_db_hdr, line)) {
-      std::string field(trim(columns(line, 1, 12)));
+      std::string field(trim_blanks_view(columns(line, 1, 12)));
       if (field.empty()) break;
       Decimal w;
       if (!files.read_line(st.file_db_hdr, width_line) || !read_whole_number(width_line, w) ||

@@ -21,12 +21,6 @@ std::string_view trim_left(std::string_view s) {
   return s;
 }
 
-std::string_view trim(std::string_view s) {
-  s = trim_left(s);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::string_view tail(std::string_view s, size_t from) {
   return from < s.size() ? s.substr(from) : std::string_view{};
 }
@@ -62,8 +56,10 @@ struct Match {
 
   // The rest after the keyword, blanks around removed; upper-cased, or as
   // written.
-  std::string value() const { return std::string(trim(tail(key, keyword_length))); }
-  std::string written_value() const { return std::string(trim(tail(written, keyword_length))); }
+  std::string value() const { return std::string(trim_blanks_view(tail(key, keyword_length))); }
+  std::string written_value() const {
+    return std::string(trim_blanks_view(tail(written, keyword_length)));
+  }
 };
 
 // The number at the start of `value` when it lies in lo..hi (limits
@@ -86,7 +82,7 @@ constexpr std::array<const char*, 16> colour_names = {
     "LIGHT RED", "LIGHT MAGENTA", "YELLOW", "BRIGHT WHITE"};
 
 int colour_number(std::string_view name) {
-  const std::string u = ascii_upper(trim(name));
+  const std::string u = ascii_upper(trim_blanks_view(name));
   for (size_t i = 0; i < colour_names.size(); ++i)
     if (u == colour_names[i]) return static_cast<int>(i);
   return -1;
@@ -236,7 +232,7 @@ bool add_translation(Match& m, std::array<int16_t, 51>& keys, std::array<std::st
   const std::string w = m.written_value();
   const size_t to = v.find(" TO ");
   if (to == std::string::npos) return false;
-  std::string key(trim(std::string_view(w).substr(0, to)));
+  std::string key(trim_blanks_view(std::string_view(w).substr(0, to)));
   if (!expand_now(m.st, key) || key.empty()) return false;
   int16_t code = static_cast<uint8_t>(key[0]);
   if (code == 0) {
@@ -251,7 +247,7 @@ bool add_translation(Match& m, std::array<int16_t, 51>& keys, std::array<std::st
     }
   }
   keys[place] = code;
-  texts[place] = std::string(trim(std::string_view(w).substr(to + 4)));
+  texts[place] = std::string(trim_blanks_view(std::string_view(w).substr(to + 4)));
   return true;
 }
 
@@ -425,7 +421,7 @@ bool matches(const Keyword& k, const std::string& key, const std::string& writte
     case Kind::whole:
       return key == text;
     case Kind::written_whole:
-      return trim(written) == text;
+      return trim_blanks_view(written) == text;
   }
   return false;
 }
@@ -434,7 +430,7 @@ bool matches(const Keyword& k, const std::string& key, const std::string& writte
 // blanks around removed, then a final code 0 removed) and the written text
 // (leading blanks removed, then a final code 0 removed).
 std::string keyword_text(std::string_view statement) {
-  std::string key(trim(ascii_upper(statement)));
+  std::string key(trim_blanks_view(ascii_upper(statement)));
   if (!key.empty() && key.back() == '\0') key.pop_back();
   return key;
 }
@@ -586,7 +582,7 @@ void PROFILE(State& st) {
 }
 
 bool read_startup_profiles(State& st) {
-  const std::string command_line = ascii_upper(trim(st.profile_arg));
+  const std::string command_line = ascii_upper(trim_blanks_view(st.profile_arg));
   if (profile_exists(st, "MOXTAB.PRO")) {
     st.profile_arg = "MOXTAB.PRO";
     PROFILE(st);
