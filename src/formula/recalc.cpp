@@ -250,33 +250,6 @@ void draft_plan(const State& st, const std::string& rec, PlanDraft& d) {
   d.ok = true;
 }
 
-// Polls the keyboard without waiting. Esc or Ctrl-C is taken and reported;
-// any other key is put back in front of the queue of keys to come, so the
-// worksheet reads it after the pass as if it had not been polled. The
-// caller's `key_code` is left as it was.
-bool interrupt_requested(State& st) {
-  if (st.pc == nullptr || st.pc->keys == nullptr) return false;
-  const int16_t held = st.key_code;
-  const int16_t prev = st.prev_key;
-  const int16_t last = st.last_key;
-  READKEY(st);
-  const int16_t k = st.key_code;
-  st.key_code = held;
-  if (k == 0) return false;
-  if (k == keys::escape || k == keys::cancel) return true;
-  std::string back;
-  if (k < 256) {
-    back.push_back(static_cast<char>(k));
-  } else {
-    back.push_back('\0');
-    back.push_back(static_cast<char>(k - 256));
-  }
-  st.key_queue.insert(0, back);
-  st.prev_key = prev;
-  st.last_key = last;
-  return false;
-}
-
 void show_status(State& st, int passes_left) {
   if (st.pc == nullptr) return;
   st.msg_text = "*CALCULATING";
@@ -382,7 +355,7 @@ void whole_pass(State& st) {
         const int16_t entry = st.cell_index[pos];
         if (entry == 0) continue;
         if (until_poll == 0) {
-          if (interrupt_requested(st)) {
+          if (poll_for_cancel(st)) {
             stop = true;
             break;
           }
