@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "display/scrlines.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

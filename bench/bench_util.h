@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 
 namespace mox::bench {

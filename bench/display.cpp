@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "display/scrlines.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

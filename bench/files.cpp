@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/exchange.h"
 #include "filesort/load.h"
 #include "filesort/save.h"

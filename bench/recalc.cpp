@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "formula/formula.h"
 #include "shared/state.h"
 #include "store/celcoord.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"

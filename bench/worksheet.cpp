@@ -34,9 +34,9 @@
 
 #include "bench_util.h"
 #include "console/keyboard.h"
-#include "console/pc/platform.h"
-#include "console/pc/terminal.h"
-#include "console/pc/virtual.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "platform/virtual.h"
 #include "formula/formula.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "configprint/moxtab3.h"
-#include "console/pc/real.h"
+#include "platform/real.h"
 #include "filesort/moxtab4.h"
 #include "startup/moxtab.h"
 #include "worksheet/moxtab2.h"

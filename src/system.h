@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/state.h"
 
 namespace mox {

@@ -5,7 +5,7 @@
 
 #include "console/error.h"
 #include "console/keyboard.h"
-#include "console/pc/video.h"
+#include "platform/video.h"
 #include "console/screen.h"
 #include "formula/buildnum.h"
 #include "formula/detjust.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/state.h"
 
 namespace mox {

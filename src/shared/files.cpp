@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/trap.h"
 
 namespace mox {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/decimal.h"
 #include "shared/files.h"
 

@@ -13,7 +13,7 @@
 // with Ctrl-C. The PROMPT statement asks for more statements at the end.
 //
 // The reader runs before the worksheet screen takes the terminal, so it
-// talks through a line console (console/pc/lineconsole.h): plain printed
+// talks through a line console (platform/lineconsole.h): plain printed
 // lines and typed lines. Bad input never crashes it: every statement of any
 // length and any bytes ends valid or in the dialogue.
 //
@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/lineconsole.h"
+#include "platform/lineconsole.h"
 #include "shared/state.h"
 
 namespace mox {

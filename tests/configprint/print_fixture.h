@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "formula/recalc.h"
 #include "harness/cell_entry.h"
 #include "harness/test_system.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "configprint/printer.h"
-#include "console/pc/printer.h"
+#include "platform/printer.h"
 #include "harness/file_size_limit.h"
 #include "print_fixture.h"
 

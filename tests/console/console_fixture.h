@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "shared/msgfile.h"
 #include "shared/state.h"
 #include "shared/trap.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/console_fixture.h"
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "display/display.h"
 #include "display/scrlines.h"
 #include "shared/state.h"

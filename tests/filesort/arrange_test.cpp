@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/sortkey.h"
 #include "formula/formula.h"
 #include "harness/test_system.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/files_fixture.h"
 #include "filesort/sheetfile.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"

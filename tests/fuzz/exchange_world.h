@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/exchange.h"
 #include "shared/state.h"
 #include "shared/trap.h"

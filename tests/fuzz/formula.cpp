@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "formula/recalc.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

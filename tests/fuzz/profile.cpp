@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/pc/lineconsole.h"
-#include "console/pc/virtual.h"
+#include "platform/lineconsole.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 
 namespace {

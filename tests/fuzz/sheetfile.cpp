@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/load.h"
 #include "filesort/save.h"
 #include "harness/test_system.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pc/lineconsole.h"
-#include "console/pc/platform.h"
-#include "console/pc/virtual.h"
+#include "platform/lineconsole.h"
+#include "platform/platform.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 
 namespace mox::test {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "filesort/exchange.h"
 #include "shared/state.h"
 #include "shared/trap.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/trap.h"
 
 namespace mox {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 #include "shared/state.h"
 
 namespace mox {

@@ -1,7 +1,7 @@
 // The real line console on standard input and output, driven through pipes:
 // lines with either ending, the end of input as Enter, Ctrl-C from a pipe,
 // and output that never passes control bytes on to the terminal.
-#include "console/pc/lineconsole.h"
+#include "platform/lineconsole.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

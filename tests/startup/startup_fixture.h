@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/lineconsole.h"
-#include "console/pc/virtual.h"
+#include "platform/lineconsole.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "startup/profile.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console_fixture.h"
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "shared/msgfile.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "console/pc/real.h"
+#include "platform/real.h"
 
 using mox::pc::BiosKey;
 

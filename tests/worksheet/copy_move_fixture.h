@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "formula/recalc.h"
 #include "harness/cell_entry.h"
 #include "harness/test_system.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 #include "harness/test_system.h"
 #include "shared/state.h"
 #include "store/cellstore.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 
 namespace mox::pc {
 

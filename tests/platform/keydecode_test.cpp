@@ -1,4 +1,4 @@
-#include "console/pc/keydecode.h"
+#include "platform/keydecode.h"
 
 #include <gtest/gtest.h>
 

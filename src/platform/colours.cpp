@@ -1,4 +1,4 @@
-#include "console/pc/colours.h"
+#include "platform/colours.h"
 
 namespace mox::pc {
 

@@ -1,4 +1,4 @@
-#include "console/pc/printer.h"
+#include "platform/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "console/pc/real.h"
+#include "platform/real.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "console/pc/printer.h"
-#include "console/pc/terminal.h"
+#include "platform/printer.h"
+#include "platform/terminal.h"
 
 namespace mox::pc {
 

@@ -1,4 +1,4 @@
-#include "console/pc/lineconsole.h"
+#include "platform/lineconsole.h"
 
 #include <langinfo.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "console/pc/cp437.h"
+#include "platform/cp437.h"
 
 namespace mox::pc {
 

@@ -1,4 +1,4 @@
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/pc/printer.h"
+#include "platform/printer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -36,8 +36,8 @@
 #include <array>
 #include <cstdint>
 
-#include "console/pc/keydecode.h"
-#include "console/pc/platform.h"
+#include "platform/keydecode.h"
+#include "platform/platform.h"
 
 struct screen;
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 
 namespace mox::pc {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 
 namespace mox::pc {
 

@@ -1,4 +1,4 @@
-#include "console/pc/terminal.h"
+#include "platform/terminal.h"
 
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
@@ -34,8 +34,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc/colours.h"
-#include "console/pc/cp437.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
 
 namespace mox::pc {
 

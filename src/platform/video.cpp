@@ -1,4 +1,4 @@
-#include "console/pc/video.h"
+#include "platform/video.h"
 
 #include <algorithm>
 

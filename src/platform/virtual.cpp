@@ -1,4 +1,4 @@
-#include "console/pc/virtual.h"
+#include "platform/virtual.h"
 
 namespace mox::pc {
 

@@ -1,9 +1,9 @@
-#include "console/pc/keydecode.h"
+#include "platform/keydecode.h"
 
 #include <algorithm>
 #include <array>
 
-#include "console/pc/cp437.h"
+#include "platform/cp437.h"
 
 namespace mox::pc {
 

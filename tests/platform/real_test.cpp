@@ -1,4 +1,4 @@
-#include "console/pc/real.h"
+#include "platform/real.h"
 
 #include <gtest/gtest.h>
 

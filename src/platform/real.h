@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "console/pc/platform.h"
+#include "platform/platform.h"
 
 namespace mox::pc {
 

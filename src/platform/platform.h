@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pc/video.h"
+#include "platform/video.h"
 
 namespace mox {
 struct State;
