@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "configprint/print_layout.h"
+#include "configprint/printer.h"
 #include "console/diskdir.h"
 #include "console/error.h"
 #include "console/keyboard.h"
@@ -426,19 +427,6 @@ class Dialogue {
   bool backup_ = false;
 };
 
-// Keeps the old file under its backup name, replacing an older backup. A
-// name that is its own backup name is simply replaced.
-void make_backup(State& st, const std::string& name) {
-  const std::string bak = backup_name(name);
-  if (same_file_name(bak, name) || !file_exists(st.pc, name)) return;
-  if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
-  rename_file(st.pc, name, bak);
-}
-
-void finish_printer(State& st) {
-  if (st.pc->printer != nullptr) st.pc->printer->finish();
-}
-
 }  // namespace
 
 void print(State& st) {
@@ -453,7 +441,7 @@ void print(State& st) {
   st.print_aborted = 0;
   st.print_dest = std::string(1, dialogue.dest());
   const bool to_disk = dialogue.dest() == 'D';
-  if (to_disk) st.files.open_output(st.data_file, dialogue.file());
+  if (to_disk) st.files.open_output(st.data_file, dialogue.file(), dialogue.backup());
   st.out_line = static_cast<int16_t>(st.status_line - 1);
   st.out_col = 7;
   POSCURSR(st);
@@ -461,18 +449,23 @@ void print(State& st) {
   try {
     complete = print_output(st, job);
   } catch (...) {
-    if (!to_disk) finish_printer(st);
+    if (!to_disk && st.pc->printer != nullptr) st.pc->printer->finish();
     throw;
   }
   if (!to_disk) {
-    finish_printer(st);
+    // A job the user cancelled at the printer is not asked about again.
+    if (st.print_aborted == 1 && st.pc->printer != nullptr)
+      st.pc->printer->finish();
+    else
+      finish_print_job(st);
     return;
   }
+  // A printout stopped in the middle of a page keeps the previous file; one
+  // stopped at the pause between sheets keeps the pages written.
   if (!complete) {
     st.files.discard(st.data_file);
     return;
   }
-  if (dialogue.backup()) make_backup(st, dialogue.file());
   st.files.close(st.data_file);
 }
 

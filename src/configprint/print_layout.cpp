@@ -31,8 +31,11 @@ constexpr int row_number_field = 5;
 constexpr int pause_lines = 8;
 constexpr size_t line_start = 255;
 
-// Unwinds the printout when the user stopped it.
-struct Stopped {};
+// Unwinds the printout when the user stopped it. Stopped at the pause
+// between sheets, every page sent so far is whole: `whole_pages` says so.
+struct Stopped {
+  bool whole_pages = false;
+};
 
 std::string upper_trimmed(std::string_view s) {
   return ascii_upper(trim_blanks(s));
@@ -188,7 +191,7 @@ class Printout {
     for (int i = 0; i < pause_lines; ++i) send("\r\n");
     st_.msg_no = msg_page_end;
     GETKEY(st_);
-    if (st_.key_code == keys::cancel) throw Stopped{};
+    if (st_.key_code == keys::cancel) throw Stopped{true};
     st_.msg_no = msg_clear;
     SHOWMSG(st_);
     sheet_used_ = false;
@@ -582,8 +585,8 @@ bool print_output(State& st, const PrintJob& job) {
       SHOWMSG(st);
       out.layout();
     }
-  } catch (const Stopped&) {
-    return false;
+  } catch (const Stopped& stop) {
+    return stop.whole_pages;
   }
   return true;
 }

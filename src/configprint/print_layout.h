@@ -49,7 +49,9 @@ struct PrintJob {
 // least 1 and a last row not above it). 0 or less means pages never fill.
 int body_lines(const State& st, bool footing);
 
-// Prints the job to `print_dest`; false when the user stopped it.
+// Prints the job to `print_dest`; false when the user stopped it in the
+// middle of a page (stopped at the pause between sheets, the pages printed
+// are whole and the printout counts as done).
 bool print_output(State& st, const PrintJob& job);
 
 }  // namespace mox

@@ -1,5 +1,6 @@
 #include "configprint/printer.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -83,7 +84,45 @@ bool send_byte(State& st, uint8_t byte) {
   }
 }
 
+// Shows the not-ready message with the printer's own words under it, and
+// reads the answer. False when the user cancelled.
+bool ask_after_failed_job(State& st, const std::string& said) {
+  st.msg_no = msg_not_ready;
+  SHOWMSG(st);
+  if (!said.empty()) {
+    const int16_t line = st.out_line, col = st.out_col, attr = st.out_attr;
+    st.out_line = static_cast<int16_t>(st.status_line + 1);
+    st.out_col = 6;
+    st.out_attr = st.message_color;
+    const size_t room = static_cast<size_t>(std::max(st.screen_width - 6, 1));
+    st.out_text = said.substr(0, room);
+    PRTATTR(st);
+    st.out_line = line;
+    st.out_col = col;
+    st.out_attr = attr;
+    POSCURSR(st);
+  }
+  GETKEY(st);
+  if (st.key_code == keys::cancel) {
+    st.print_aborted = 1;
+    return false;
+  }
+  st.msg_no = msg_printing;
+  SHOWMSG(st);
+  return true;
+}
+
 }  // namespace
+
+void finish_print_job(State& st) {
+  pc::PrinterPort* printer = st.pc->printer;
+  if (printer == nullptr) return;
+  bool printed = printer->finish();
+  while (!printed) {
+    if (!ask_after_failed_job(st, printer->failure())) return;
+    printed = printer->resend() && printer->finish();
+  }
+}
 
 std::string translate_print(State& st, std::string_view text) {
   Translator t{st, text.size() + xlat_budget};

@@ -35,4 +35,11 @@ std::string translate_print(State& st, std::string_view text);
 
 void PRINTER(State& st);
 
+// Ends the job on printer 1. While the printer reports the job not printed
+// (its command failed, its last block could not be written), message 56
+// is shown with what the printer said on the second message line, and a
+// key is read: Ctrl-C or Esc sets `print_aborted` to 1; any other key
+// shows message 48 and sends the whole job again.
+void finish_print_job(State& st);
+
 }  // namespace mox

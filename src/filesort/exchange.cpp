@@ -139,11 +139,12 @@ std::string plain_number(const Decimal& value) {
   return text;
 }
 
-void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block) {
+void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
+                bool backup) {
   st.msg_text = kind == ExchangeKind::dif ? "Saving DIF format file . . ."
                                           : "Saving Mail-merge format file . . .";
   SHOWMSG(st);
-  st.files.open_output(st.data_file, name);
+  st.files.open_output(st.data_file, name, backup);
   if (kind == ExchangeKind::dif) {
     write_dif(st, block);
   } else {
@@ -166,12 +167,12 @@ void end_of_load(State& st, std::string_view name) {
   st.redraw_pending = 1;
 }
 
-ExchangeEnd save_exchange(State& st, ExchangeKind kind) {
+ExchangeEnd save_exchange(State& st, ExchangeKind kind, bool backup) {
   ExchangeBlock block;
   const ExchangeEnd end = block_dialogue(st, kind, false, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   try {
-    save_block(st, kind, st.cmd_params[2], block);
+    save_block(st, kind, st.cmd_params[2], block, backup);
   } catch (const Trap& trap) {
     report(st, trap);
   }

@@ -42,7 +42,7 @@ enum class ExchangeEnd { done, restart, back_to_name };
 bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& kind);
 
 // Save a block as DIF or mail-merge; `sheet_changed` is not touched.
-ExchangeEnd save_exchange(State& st, ExchangeKind kind);
+ExchangeEnd save_exchange(State& st, ExchangeKind kind, bool backup = false);
 // Load a block from DIF, mail-merge or a database, then the end of Load
 // (window placed again, `sheet_file`, redraw).
 ExchangeEnd load_exchange(State& st, ExchangeKind kind);
@@ -78,7 +78,10 @@ std::string plain_number(const Decimal& value);
 // mail-merge) through the data file and closes it. A run-time error is
 // raised to the caller with the data file still open; the caller discards
 // it (so the previous file stays) and reports the error.
-void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block);
+// With `backup` the file replaced is kept under its backup name, once the
+// new one is complete (FileTable::open_output).
+void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
+                bool backup = false);
 
 // The writers and readers of the two text forms on the data file, which
 // the caller has opened (for output, or for input).

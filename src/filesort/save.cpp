@@ -25,17 +25,6 @@ constexpr size_t flush_at = 64 * 1024;
 
 enum class Exists { write, backup, back_to_name, restart };
 
-}  // namespace
-
-void make_backup(State& st, const std::string& name) {
-  const std::string bak = backup_name(name);
-  if (same_file_name(bak, name)) return;
-  if (file_exists(st.pc, bak)) delete_file(st.pc, bak);
-  rename_file(st.pc, name, bak);
-}
-
-namespace {
-
 // The question for an existing file: Overwrite, Backup, N or Backspace
 // (back to the name), Esc (Save again from the start).
 Exists ask_overwrite(State& st, const std::string& name) {
@@ -96,10 +85,9 @@ void write_body(State& st) {
 void write_worksheet(State& st, const std::string& name, bool backup) {
   st.msg_text = "Saving file . . .";
   SHOWMSG(st);
-  st.files.open_output(st.data_file, name);
+  st.files.open_output(st.data_file, name, backup);
   try {
     write_body(st);
-    if (backup) make_backup(st, name);
     st.files.close(st.data_file);
   } catch (const Trap&) {
     st.files.discard(st.data_file);
@@ -126,10 +114,7 @@ void save(State& st) {
     const bool backup = answer == Exists::backup;
     ExchangeKind kind{};
     if (exchange_kind_for(name, false, kind)) {
-      // The exchange forms write their file in one go once the block is
-      // chosen, so the old file moves to its backup name before.
-      if (backup) make_backup(st, name);
-      const ExchangeEnd end = save_exchange(st, kind);
+      const ExchangeEnd end = save_exchange(st, kind, backup);
       if (end == ExchangeEnd::done) return;
       offer = end == ExchangeEnd::restart ? st.sheet_file : name;
       continue;

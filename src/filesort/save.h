@@ -20,13 +20,9 @@ void save(State& st);
 
 // Writes the whole worksheet (cells, widths, settings) to `name` in the
 // worksheet form as the data file, showing the progress; with `backup` the
-// old file is renamed to its backup name before the new one takes its
-// place. Clears `sheet_changed` once the file is in place.
+// old file is kept under its backup name, once the new one is complete, as
+// it takes its place (a name that is its own backup name is simply
+// replaced). Clears `sheet_changed` once the file is in place.
 void write_worksheet(State& st, const std::string& name, bool backup = false);
-
-// Renames the file `name` to its backup name, replacing an older backup. A
-// name that is its own backup name (extension BAK) is left to be replaced:
-// removing "the old backup" would remove the file itself.
-void make_backup(State& st, const std::string& name);
 
 }  // namespace mox

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace mox::pc {
 
 void ProgramSwitch::add(const std::string& name, Main main) {
@@ -49,13 +51,23 @@ int run_outside(Terminal* terminal, const std::vector<std::string>& argv, bool r
   }
   int status = -1;
   if (pid > 0) {
+    // Only a signal is waited out; ECHILD (SIGCHLD ignored, so the child
+    // was reaped already) and every other error end the wait.
     while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        status = 0;
+        break;
+      }
     }
   }
   if (terminal) terminal->resume();
   if (pid < 0) return -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+FileSystem& file_system(const Platform* platform) {
+  return platform != nullptr && platform->fs != nullptr ? *platform->fs : real_file_system();
 }
 
 bool Platform::key_waiting() {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/filesystem.h"
 #include "platform/video.h"
 
 namespace mox {
@@ -86,8 +87,16 @@ class PrinterPort {
   virtual ~PrinterPort() = default;
   // Sends one byte; false means the printer timed out (not ready).
   virtual bool send(uint8_t byte) = 0;
-  // Ends a print job: output is handed on to the printer.
-  virtual void finish() = 0;
+  // Ends a print job: output is handed on to the printer. False when the
+  // printer did not print it (a write failed, the printer command failed):
+  // the job is kept, and `resend` offers it again as a new job.
+  virtual bool finish() = 0;
+  // After a failed `finish`: sends the kept job again; false when the
+  // printer is still not ready (or no job is kept).
+  virtual bool resend() { return false; }
+  // What the printer said about its last failure (the first line of the
+  // printer command's error output), or empty.
+  virtual std::string failure() const { return {}; }
 };
 
 // Thrown by `ProgramSwitch::start` to end the running program; the switch
@@ -120,6 +129,11 @@ class ProgramSwitch {
 int run_outside(Terminal* terminal, const std::vector<std::string>& argv, bool replace);
 
 class LineConsole;
+class Platform;
+
+// The file system of `platform`: its own, or the real one when it has
+// none (or there is no platform).
+FileSystem& file_system(const Platform* platform);
 
 class Platform {
  public:
@@ -133,6 +147,8 @@ class Platform {
   Clock* clock = nullptr;
   PrinterPort* printer = nullptr;
   ProgramSwitch* programs = nullptr;
+  // The file system the file table works on; none set: the real one.
+  FileSystem* fs = nullptr;
   // Memory available for the cell pool, in 16-byte paragraphs.
   int32_t memory_paragraphs = 32767 + 2048;
   // The directory of the executable (where the installed message file is).

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -80,21 +82,50 @@ bool CommandPrinter::send(uint8_t byte) {
   if (fd_ < 0 && !open_job()) return false;
   if (buffer_.size() >= kBlock && !flush()) return false;
   buffer_.push_back(static_cast<char>(byte));
+  if (job_.size() < kKeepLimit)
+    job_.push_back(static_cast<char>(byte));
+  else
+    kept_ = false;
   return true;
 }
 
-void CommandPrinter::finish() {
+bool CommandPrinter::finish() {
   if (fd_ < 0) {
     buffer_.clear();
-    return;
+    job_.clear();
+    kept_ = true;
+    return true;
   }
-  flush();
-  close_job();
+  failure_.clear();
+  const bool written = flush();
+  const bool ended_well = close_job();
+  if (written && ended_well) {
+    job_.clear();
+    kept_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool CommandPrinter::resend() {
+  if (fd_ >= 0 || job_.empty() || !kept_) return false;
+  const std::string bytes = std::move(job_);
+  job_.clear();
+  for (char c : bytes) {
+    if (!send(static_cast<uint8_t>(c))) {
+      // The job stays whole for the next try.
+      job_ = bytes;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CommandPrinter::open_job() {
   reap();
   buffer_.clear();
+  job_.clear();
+  kept_ = true;
   if (!setting_.empty() && setting_[0] == '/') {
     fd_ = open(setting_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                0666);
@@ -112,7 +143,11 @@ bool CommandPrinter::open_job() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, p[0], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  err_fd_ = memfd_create("printer-errors", MFD_CLOEXEC);
+  if (err_fd_ >= 0)
+    posix_spawn_file_actions_adddup2(&actions, err_fd_, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;
@@ -128,6 +163,8 @@ bool CommandPrinter::open_job() {
   close(p[0]);
   if (rc != 0) {
     close(p[1]);
+    if (err_fd_ >= 0) close(err_fd_);
+    err_fd_ = -1;
     return false;
   }
   fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK);
@@ -159,6 +196,7 @@ bool CommandPrinter::flush() {
       continue;
     }
     // The destination is gone: the job cannot go on.
+    if (n < 0 && errno != EPIPE) failure_ = std::strerror(errno);
     buffer_.clear();
     close_job();
     return false;
@@ -167,21 +205,49 @@ bool CommandPrinter::flush() {
   return ok;
 }
 
-void CommandPrinter::close_job() {
+bool CommandPrinter::close_job() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   buffer_.clear();
+  bool ok = true;
   if (pid_ > 0) {
-    running_.push_back(pid_);
+    // Give the command a few seconds to hand the job on and tell how it
+    // went; one still running then is left to end in its own time.
+    const pid_t pid = pid_;
     pid_ = -1;
-    // Give the command a few seconds to hand the job on, then leave it to
-    // end in its own time.
     const int64_t deadline = now_ms() + stall_ms_;
-    while (!running_.empty() && now_ms() < deadline) {
-      reap();
-      if (!running_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        break;
+      }
+      // ECHILD: SIGCHLD is ignored and the child was reaped unseen.
+      if (r < 0 && errno != EINTR) break;
+      if (now_ms() >= deadline) {
+        running_.push_back(pid);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const std::string said = error_line();
+    if (!ok && failure_.empty()) failure_ = said;
   }
+  if (err_fd_ >= 0) close(err_fd_);
+  err_fd_ = -1;
+  return ok;
+}
+
+std::string CommandPrinter::error_line() {
+  if (err_fd_ < 0) return {};
+  char buf[256];
+  const ssize_t n = pread(err_fd_, buf, sizeof buf, 0);
+  if (n <= 0) return {};
+  std::string line(buf, static_cast<size_t>(n));
+  const size_t end = line.find_first_of("\r\n");
+  if (end != std::string::npos) line.resize(end);
+  return line;
 }
 
 void CommandPrinter::reap() {

@@ -10,10 +10,15 @@
 // A job starts with the first byte sent and ends with `finish`. Bytes are
 // buffered and written in blocks. `send` reports "not ready" (false, the
 // byte not taken) when the destination cannot be opened or started, when
-// it stopped taking output (the command ended, the pipe closed), or when
-// it takes nothing for `stall_ms`; the next `send` tries again, so a retry
-// after the user fixed the printer goes on. Nothing here raises SIGPIPE in
-// the process.
+// it stopped taking output (the command ended, the pipe closed, a write
+// failed), or when it takes nothing for `stall_ms`; the next `send` tries
+// again, so a retry after the user fixed the printer goes on. `finish`
+// reports a job that was not printed: the last block could not be
+// written, or the command exited with a status other than 0 or was killed
+// (it is waited for up to `stall_ms`; one still running then has taken
+// the job). The first line of the command's error output is kept for
+// `failure`, and the job (up to `kKeepLimit` bytes) for `resend`. Nothing
+// here raises SIGPIPE in the process.
 #pragma once
 
 #include <sys/types.h>
@@ -33,26 +38,39 @@ class CommandPrinter : public PrinterPort {
   CommandPrinter& operator=(const CommandPrinter&) = delete;
 
   bool send(uint8_t byte) override;
-  void finish() override;
+  bool finish() override;
+  bool resend() override;
+  std::string failure() const override { return failure_; }
 
   // MOXTAB_PRINTER, or "lp" when it is not set or empty.
   static std::string setting_from_environment();
 
   static constexpr size_t kBlock = 4096;
+  static constexpr size_t kKeepLimit = 64 * 1024 * 1024;
 
  private:
   bool open_job();
   // Writes the buffer out; false when the destination did not take all of
   // it within the stall time or is gone (then the job is closed).
   bool flush();
-  void close_job();
+  // Ends the job's output; false when the command failed.
+  bool close_job();
   void reap();
+  // The first line of what the command wrote on its error output.
+  std::string error_line();
 
   std::string setting_;
   int stall_ms_;
   int fd_ = -1;
   pid_t pid_ = -1;
   std::string buffer_;
+  // The command's error output (an anonymous file), -1 when there is none.
+  int err_fd_ = -1;
+  // The bytes of the job so far, for `resend`; `kept_` is false once the
+  // job outgrew `kKeepLimit`.
+  std::string job_;
+  bool kept_ = true;
+  std::string failure_;
   // Commands that had not ended when their job was finished; reaped later.
   std::vector<pid_t> running_;
 };

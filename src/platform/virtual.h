@@ -68,9 +68,13 @@ class CapturePrinter : public PrinterPort {
     bytes.push_back(static_cast<char>(byte));
     return true;
   }
-  void finish() override { ++jobs; }
+  bool finish() override {
+    ++jobs;
+    return finish_ok;
+  }
   std::string bytes;
   bool ready = true;
+  bool finish_ok = true;
   int jobs = 0;
 };
 

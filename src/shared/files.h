@@ -11,7 +11,15 @@
 //   directory and renamed over the target only by `close`, after it is
 //   complete and flushed; `discard` (or any failure) leaves the previous
 //   file as it was. A target that is a symbolic link stays a link; the file
-//   it names is the one replaced.
+//   it names is the one replaced. The commit is: write out, sync, close,
+//   then (with a backup asked for) keep the old file under its backup name,
+//   then rename over the target; a failure at any step leaves the target
+//   as it was. Temporary files are removed on every way out of the
+//   process, signals included (platform/filesystem.h).
+// - An existing file the user may not write is not replaced: permission
+//   denied (70). A replaced file keeps its permissions.
+// - All file access goes through the platform's file system, so tests can
+//   make any call of it fail.
 // - Names as the user types them: a drive prefix "X:" maps to the current
 //   directory unless the platform maps that drive; an existing file is found
 //   by a case-insensitive match in its directory when the exact name is not
@@ -70,6 +78,10 @@ class FileTable {
   // Sequential text files.
   void open_input(int16_t no, std::string_view name);   // 53 when missing
   void open_output(int16_t no, std::string_view name);  // via a temporary file
+  // With `backup`, `close` keeps the file the output replaces under
+  // `backup_name(name)` (an older backup is replaced), as part of the
+  // commit: only once the new file is complete and synced.
+  void open_output(int16_t no, std::string_view name, bool backup);
   // Reads the next line (without CR LF / LF) into `line`; false at the end.
   bool read_line(int16_t no, std::string& line);
   // Reads the next line; raises 62 at the end of the file.

@@ -56,7 +56,10 @@ class FlakyPrinter : public pc::PrinterPort {
     bytes.push_back(static_cast<char>(byte));
     return true;
   }
-  void finish() override { ++jobs; }
+  bool finish() override {
+    ++jobs;
+    return true;
+  }
   int failures = 0;
   int offers = 0;
   int jobs = 0;
