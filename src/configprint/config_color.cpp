@@ -68,8 +68,7 @@ void repaint(State& st) {
 bool edit_area(State& st, const Area& area) {
   int16_t& colour = st.*area.colour;
   for (;;) {
-    st.msg_no = msg_step;
-    SHOWMSG(st);
+    SHOWMSG(st, msg_step);
     st.out_line = st.entry_line;
     st.out_col = area.sample_col;
     st.out_attr = colour;

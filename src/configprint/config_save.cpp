@@ -38,10 +38,7 @@ void save(State& st) {
     st.input_buf.resize(name_width, ' ');
     st.msg_no = msg_profile_name;
     entry_text(st, name_col, st.input_buf);
-    st.out_col = name_col;
-    st.edit_col = name_col;
-    st.edit_pos = 1;
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, name_col);
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
     name = trim_blanks(st.input_buf);
     if (!name.empty() && !(name.size() == 2 && name[1] == ':')) break;
@@ -51,9 +48,7 @@ void save(State& st) {
   }
   st.files.close(st.data_file);
   entry_text(st, name_col, name + ",");
-  st.out_line = st.sheet_top_line;
-  st.out_col = 1;
-  POSCURSR(st);
+  POSCURSR(st, st.sheet_top_line, 1);
   CURSON(st);
   write_profile(st, profile_file_for(name));
 }

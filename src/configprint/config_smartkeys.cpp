@@ -36,24 +36,17 @@ std::string text_of(const State& st, int16_t code) {
   return text;
 }
 
-void print_at(State& st, int16_t line, int16_t col, std::string text) {
-  st.out_line = line;
-  st.out_col = col;
-  st.out_text = std::move(text);
-  PRTSCRN(st);
-}
-
 void show_page(State& st) {
   st.clear_full = 1;
   CLRSCRN(st);
-  print_at(st, 1, 77, "KEY");
-  print_at(st, 2, 1, std::string(79, '\xC4'));
+  PRTSCRN(st, 1, 77, "KEY");
+  PRTSCRN(st, 2, 1, std::string(79, '\xC4'));
   for (int i = 1; i <= keys_on_page; ++i) {
     std::string text = text_of(st, static_cast<int16_t>(first_code + i));
     if (text.size() > shown_chars) text.resize(shown_chars);
-    print_at(st, static_cast<int16_t>(i + 4), 1, std::string(1, labels[i - 1]) + " " + text);
+    PRTSCRN(st, static_cast<int16_t>(i + 4), 1, std::string(1, labels[i - 1]) + " " + text);
   }
-  print_at(st, question_line, 1, "Which Smart Key to define? (ESCAPE to exit)\x10 \x11");
+  PRTSCRN(st, question_line, 1, "Which Smart Key to define? (ESCAPE to exit)\x10 \x11");
 }
 
 // Closes up the free entries: later entries move forward in order.
@@ -109,7 +102,7 @@ int next_position(int16_t key, int pos) {
 // Edits the text of key `i`; stores it unless the user cancels.
 void define_key(State& st, int i) {
   const int16_t code = static_cast<int16_t>(first_code + i);
-  print_at(st, field_line, 1, std::string("SmartKey ") + labels[i - 1] + " \x10");
+  PRTSCRN(st, field_line, 1, std::string("SmartKey ") + labels[i - 1] + " \x10");
   std::string text = text_of(st, code);
   text.resize(field_width, ' ');
   st.input_buf = text;
@@ -117,19 +110,16 @@ void define_key(State& st, int i) {
   st.out_col = field_col;
   st.out_text = st.input_buf;
   PRTENTRY(st);
-  st.out_text = std::string(1, '\x11');
-  PRTSCRN(st);
+  PRTSCRN(st, st.out_line, st.out_col, "\x11");
   int pos = 1;
   for (;;) {
-    st.out_line = field_line;
-    st.edit_col = field_col;
-    st.edit_pos = static_cast<int16_t>(pos);
-    st.arrows_end_entry = 1;
-    st.auto_enter = 1;
-    st.control_chars = 1;
-    EDITLINE(st);
-    // These two switches stay set unless they acted; no later edit may
-    // inherit them.
+    EDITLINE(st, field_line, field_col,
+             {.start_pos = static_cast<int16_t>(pos),
+              .control_chars = true,
+              .auto_enter = true,
+              .arrows_end_entry = true});
+    // These two switches stay set unless they acted; no later reader of
+    // the state may take them as set.
     st.arrows_end_entry = 0;
     st.auto_enter = 0;
     if (st.key_code == keys::cancel) return;
@@ -147,9 +137,7 @@ void smart_keys(State& st) {
   for (;;) {
     show_page(st);
     for (;;) {
-      st.out_line = question_line;
-      st.out_col = 45;
-      POSCURSR(st);
+      POSCURSR(st, question_line, 45);
       CURSON(st);
       GETKEY(st);
       const int16_t key = st.key_code;

@@ -94,9 +94,7 @@ void layout(State& st) {
   for (;;) {
     st.msg_no = msg_layout;
     entry_text(st, 25, st.input_buf);
-    st.edit_col = 25;
-    st.edit_pos = 1;
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, 25);
     if (leaves_question(st.key_code)) return;
     if (std::find(layouts.begin(), layouts.end(), st.input_buf) != layouts.end()) break;
     beep(st);
@@ -208,12 +206,7 @@ std::optional<int16_t> digit_field(State& st, int16_t col, int width, int value,
   for (;;) {
     st.msg_no = message;
     entry_text(st, col, st.input_buf);
-    st.out_col = col;
-    st.edit_col = col;
-    st.edit_pos = 1;
-    st.digits_only = 1;
-    st.comma_ends = 1;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, col, {.comma_ends = true, .digits_only = true});
     if (leaves_question(st.key_code)) return std::nullopt;
     const int v = field_number(st.input_buf);
     if (v >= lo && v <= hi) return static_cast<int16_t>(v);

@@ -2,9 +2,7 @@
 
 #include "configprint/configure.h"
 #include "configprint/print.h"
-#include "console/error.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/handback.h"
 #include "display/scrlines.h"
 #include "store/cellstore.h"
 
@@ -55,31 +53,17 @@ void clear_key_switches(State& st) {
 }  // namespace
 
 void moxtab3_return(State& st, const Moxtab3Vars& vars) {
-  trapped(st, [&] { st.files.close(st.data_file); });
-  st.msg_no = 14;
-  SHOWMSG(st);
-  st.out_line = st.entry_line;
-  st.out_col = 7;
-  ERASEOL(st);
-  st.page_number = 1;
-  st.mem_show_count = 0;
-  if (vars.size_changed == 1) drop_worksheet_for_new_size(st);
-  st.pc->programs->start("MOXTAB2");
+  hand_back(st, [&](State& s) {
+    s.page_number = 1;
+    if (vars.size_changed == 1) drop_worksheet_for_new_size(s);
+  });
 }
 
 void MOXTAB3(State& st) {
   if (st.started_ok == 0) return;
   Moxtab3Vars vars;
   clear_key_switches(st);
-  try {
-    run_command(st, vars);
-  } catch (const Trap& trap) {
-    // A print file left open by a failed command is dropped, never kept
-    // half written.
-    st.files.discard(st.data_file);
-    record_trap(st, trap);
-    ERROR(st);
-  }
+  run_handed_command(st, [&] { run_command(st, vars); });
   moxtab3_return(st, vars);
 }
 

@@ -5,12 +5,11 @@
 // program has not run (`started_ok` 0). A command starts with the key
 // reader's one-edit switches off (the worksheet's prompt hands over with
 // Esc set to need pressing twice). Every command, a letter it does not
-// know, and a trapped error all end through one exit sequence: the data file
-// closed, message 14 shown without waiting, the entry line erased from
-// column 7, `page_number` 1, `mem_show_count` 0, and, when Configure changed
-// the worksheet size, the worksheet emptied, the cell index cut to 1 x 1 so
-// that MOXTAB2 makes it anew at the new size, and the window placed again;
-// then MOXTAB2 is started again.
+// know, and a trapped error all end through the command programs' one
+// return to the worksheet (console/handback.h), which here also sets
+// `page_number` 1 and, when Configure changed the worksheet size, empties
+// the worksheet, cuts the cell index to 1 x 1 so that MOXTAB2 makes it anew
+// at the new size, and places the window again.
 #pragma once
 
 #include <cstdint>

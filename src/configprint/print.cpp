@@ -15,6 +15,7 @@
 #include "shared/text.h"
 #include "store/celcoord.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "store/screenio.h"
 
 namespace mox {
@@ -181,58 +182,47 @@ class Dialogue {
     POSPARM(st_);
   }
 
-  // Opens a field of `width` at the end of the path, holding `text`.
-  void open_field(std::string_view text, int width) {
+  // Opens a field of `width` at the end of the path, holding `text`;
+  // returns its column.
+  int16_t open_field(std::string_view text, int width) {
     std::string f(text.substr(0, static_cast<size_t>(width)));
     f.resize(static_cast<size_t>(width), ' ');
     const int16_t col = st_.edit_col;
     store_io::print_entry(st_, st_.entry_line, col, f);
     st_.input_buf = f;
-    st_.out_line = st_.entry_line;
     st_.out_col = col;
-    st_.edit_col = col;
-    st_.edit_pos = 1;
+    return col;
   }
 
   // Asks question q in a field of `width` holding `text`, read by `edit`
-  // (one of the line editor's entries); on accept the answer is in
-  // `input_buf`.
+  // (one of the line editor's entries, given the field's column); on
+  // accept the answer is in `input_buf`.
   template <class Edit>
   Answer edit_field(int16_t q, int16_t msg, std::string_view text, int width, Edit edit) {
     show_path(q);
     st_.msg_no = msg;
-    open_field(text, width);
-    edit();
+    edit(open_field(text, width));
     if (st_.key_code == keys::cancel) return Answer::restart;
     if (st_.key_code == keys::backspace) return Answer::back;
     return Answer::accept;
   }
 
   // Puts the cursor at the answer's place for a one-key question.
-  void key_place() {
-    st_.out_line = st_.entry_line;
-    st_.out_col = st_.edit_col;
-    POSCURSR(st_);
-  }
+  void key_place() { POSCURSR(st_, st_.entry_line, st_.edit_col); }
 
   bool ask_range(PrintJob& job) {
     st_.cmd_params[1] = "Print";
     show_path(q_range);
     st_.msg_no = msg_range;
-    st_.input_buf = range_default_;
-    st_.out_line = st_.entry_line;
-    st_.out_col = st_.edit_col;
-    st_.values_allowed = 0;
-    CELRANGE(st_);
+    CELRANGE(st_, st_.edit_col, range_default_);
     if (st_.key_code == keys::cancel || st_.key_code == keys::backspace) return false;
     std::string typed = trim_blanks(st_.input_buf);
-    const std::string spec = st_.range_spec == "ALL" ? st_.all_range : st_.range_spec;
-    if (spec.size() < 9) return false;
-    const std::string_view v(spec);
-    job.first_col = static_cast<int16_t>(std::max(item_col(v), 1));
-    job.first_row = std::max<int16_t>(item_row(v), 1);
-    job.last_col = static_cast<int16_t>(std::max(item_col(v.substr(5)), 1));
-    job.last_row = std::max<int16_t>(item_row(v.substr(5)), 1);
+    const RangeAnswer a = decode_range_answer(st_.range_spec, st_.all_range);
+    if (!a.found) return false;
+    job.first_col = std::max<int16_t>(a.c1, 1);
+    job.first_row = std::max<int16_t>(a.r1, 1);
+    job.last_col = std::max<int16_t>(a.c2, 1);
+    job.last_row = std::max<int16_t>(a.r2, 1);
     job.last_col = std::min<int16_t>(job.last_col, std::min<int16_t>(st_.max_cols, 255));
     job.last_row = std::min<int16_t>(job.last_row, st_.max_rows);
     if (typed.empty()) CELCOORD(st_, st_.cursor_col, st_.cursor_row, typed);
@@ -287,9 +277,8 @@ class Dialogue {
   Answer ask_number(int16_t q, int16_t msg, int width, int16_t& setting, Valid valid) {
     std::string text = std::to_string(setting);
     for (;;) {
-      const Answer a = edit_field(q, msg, text, width, [this] {
-        st_.digits_only = 1;
-        EDITFLD(st_);
+      const Answer a = edit_field(q, msg, text, width, [this](int16_t col) {
+        EDITFLD(st_, st_.entry_line, col, {.digits_only = true});
       });
       if (a != Answer::accept) return a;
       const std::string typed = trim_blanks(st_.input_buf);
@@ -308,8 +297,8 @@ class Dialogue {
   Answer ask_options() {
     std::string text = st_.print_options;
     for (;;) {
-      const Answer a =
-          edit_field(q_options, msg_options, text, options_width, [this] { KEYBOARD(st_); });
+      const Answer a = edit_field(q_options, msg_options, text, options_width,
+                                  [this](int16_t col) { KEYBOARD(st_, st_.entry_line, col); });
       if (a != Answer::accept) return a;
       std::string letters;
       bool bad = false;
@@ -332,8 +321,7 @@ class Dialogue {
   // One key: A, B or C chooses the pitch, Enter none; other keys beep.
   Answer ask_pitch() {
     show_path(q_pitch);
-    st_.msg_no = msg_pitch;
-    SHOWMSG(st_);
+    SHOWMSG(st_, msg_pitch);
     store_io::print_message_colour(
         st_, static_cast<int16_t>(st_.status_line + 1), 6,
         std::string_view(st_.printer_name)
@@ -379,8 +367,8 @@ class Dialogue {
   Answer ask_file() {
     std::string text = st_.print_file;
     for (;;) {
-      const Answer a =
-          edit_field(q_file, msg_file_name, text, file_name_width, [this] { EDITFLD(st_); });
+      const Answer a = edit_field(q_file, msg_file_name, text, file_name_width,
+                                  [this](int16_t col) { EDITFLD(st_, st_.entry_line, col); });
       if (a != Answer::accept) return a;
       const std::string name = trim_blanks(st_.input_buf);
       text = name;
@@ -442,9 +430,7 @@ void print(State& st) {
   st.print_dest = std::string(1, dialogue.dest());
   const bool to_disk = dialogue.dest() == 'D';
   if (to_disk) st.files.open_output(st.data_file, dialogue.file(), dialogue.backup());
-  st.out_line = static_cast<int16_t>(st.status_line - 1);
-  st.out_col = 7;
-  POSCURSR(st);
+  POSCURSR(st, static_cast<int16_t>(st.status_line - 1), 7);
   bool complete = false;
   try {
     complete = print_output(st, job);

@@ -192,8 +192,7 @@ class Printout {
     st_.msg_no = msg_page_end;
     GETKEY(st_);
     if (st_.key_code == keys::cancel) throw Stopped{true};
-    st_.msg_no = msg_clear;
-    SHOWMSG(st_);
+    SHOWMSG(st_, msg_clear);
     sheet_used_ = false;
   }
 
@@ -574,15 +573,13 @@ bool print_output(State& st, const PrintJob& job) {
   try {
     out.start_codes();
     if (job.listing) {
-      st.msg_no = msg_printing;
-      SHOWMSG(st);
+      SHOWMSG(st, msg_printing);
       out.listing();
       return true;
     }
     const int copies = std::max<int>(st.copies, 1);
     for (int k = 0; k < copies; ++k) {
-      st.msg_no = msg_printing;
-      SHOWMSG(st);
+      SHOWMSG(st, msg_printing);
       out.layout();
     }
   } catch (const Stopped& stop) {

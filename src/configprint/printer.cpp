@@ -79,8 +79,7 @@ bool send_byte(State& st, uint8_t byte) {
       st.print_aborted = 1;
       return false;
     }
-    st.msg_no = msg_printing;
-    SHOWMSG(st);
+    SHOWMSG(st, msg_printing);
   }
 }
 

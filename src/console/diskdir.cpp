@@ -50,9 +50,7 @@ void DISKDIR(State& st) {
       st.out_col = 1;
       ERASEOL(st);
     }
-    st.out_line = static_cast<int16_t>(top + 1);
-    st.out_col = 1;
-    POSCURSR(st);
+    POSCURSR(st, static_cast<int16_t>(top + 1), 1);
     const std::vector<std::string> names = list_files(st.pc, st.input_buf);
     if (names.empty()) raise_error(err::not_found);
     list_names(st, names, top + 1, bottom);

@@ -55,10 +55,7 @@ std::string number_text(const Decimal& d) {
 }
 
 void print_notice_line(State& st, int offset, const std::string& text) {
-  st.out_line = static_cast<int16_t>(st.status_line + offset);
-  st.out_col = 6;
-  st.out_text = text;
-  PRTSCRN(st);
+  PRTSCRN(st, static_cast<int16_t>(st.status_line + offset), 6, text);
   ERASEOL(st);
 }
 
@@ -73,9 +70,8 @@ void report(State& st) {
   st.msg_no = 0;
   const int16_t code = st.err_code;
   if (code == err::device_io || code == err::media || code == err::not_ready) {
-    st.msg_text = code == err::not_ready ? kNotReady : kDiskIo;
     beep(st);
-    SHOWMSG(st);
+    SHOWMSG(st, code == err::not_ready ? kNotReady : kDiskIo);
   } else {
     st.msg_no = message_for(code);
     if (code == err::disk_full) drop_data_file(st);
@@ -83,7 +79,7 @@ void report(State& st) {
     st.files.close(st.msg_file);
     const bool have_messages = open_message_file(st) == MsgCheck::ok;
     if (have_messages && st.msg_no != 0) {
-      SHOWMSG(st);
+      SHOWMSG(st, st.msg_no);
     } else {
       st.msg_no = 0;
       print_notice_line(st, 0, kProgramError);

@@ -136,9 +136,7 @@ void wait_for_key(State& st) {
 // Prints one message line at (status_line + offset, column 6) and erases the
 // rest of that line from column 6 + `erase_from`.
 void show_line(State& st, int offset, const MsgLine& line, int erase_from) {
-  st.out_line = static_cast<int16_t>(st.status_line + offset);
-  st.out_col = 6;
-  POSCURSR(st);
+  POSCURSR(st, static_cast<int16_t>(st.status_line + offset), 6);
   int k = line.length;
   if (k > st.screen_width - 5) k = st.screen_width - 5;
   if (k <= 0) k = 40;
@@ -185,9 +183,7 @@ void show_message(State& st) {
   } else {
     view = read_message(st, st.msg_no, st.screen_width);
   }
-  st.out_line = st.status_line;
-  st.out_col = 6;
-  POSCURSR(st);
+  POSCURSR(st, st.status_line, 6);
   if (st.show_only != 1 ? st.key_code != 0 : !st.key_queue.empty()) return;
   const int shape_start = st.pc->video.cursor_start();
   const int shape_end = st.pc->video.cursor_end();
@@ -214,7 +210,7 @@ void getkey_body(State& st) {
     st.out_line = line;
     st.out_col = col;
     st.out_attr = attr;
-    if (line != 0) POSCURSR(st);
+    if (line != 0) POSCURSR(st, line, col);
   }
   if (st.show_only == 1) {
     st.show_only = 0;
@@ -242,8 +238,7 @@ void editline_body(State& st) {
   st.edit_pos = static_cast<int16_t>(std::clamp<int>(st.edit_pos, 1, width + 1));
   bool keep_insert = false;
   auto place = [&] {
-    st.out_col = static_cast<int16_t>(st.edit_col + st.edit_pos - 1);
-    POSCURSR(st);
+    POSCURSR(st, st.out_line, static_cast<int16_t>(st.edit_col + st.edit_pos - 1));
   };
   auto redraw = [&] {
     CURSOFF(st);
@@ -358,8 +353,7 @@ void editline_body(State& st) {
   }
   if (!keep_insert) st.insert_mode = 0;
   CURSON(st);
-  st.out_col = st.edit_col;
-  POSCURSR(st);
+  POSCURSR(st, st.out_line, st.edit_col);
   st.digits_only = 0;
   st.key_upper = 0;
   st.space_clears = 0;
@@ -370,6 +364,17 @@ void editline_body(State& st) {
   st.edit_exit_pos = st.edit_pos;
   st.edit_pos = 1;
   st.msg_no = 0;
+}
+
+void show_pending(State& st) {
+  st.show_only = 1;
+  GETKEY(st);
+  st.show_only = 0;
+  st.msg_no = 0;
+  // A message shown without waiting is the note of work that starts at
+  // once (saving, calculating, an error report); it reaches the terminal
+  // now, not at the next wait.
+  st.pc->present();
 }
 
 }  // namespace
@@ -388,15 +393,14 @@ void GETKEYUP(State& st) {
   st.key_upper = 0;
 }
 
-void SHOWMSG(State& st) {
-  st.show_only = 1;
-  GETKEY(st);
-  st.show_only = 0;
-  st.msg_no = 0;
-  // A message shown without waiting is the note of work that starts at
-  // once (saving, calculating, an error report); it reaches the terminal
-  // now, not at the next wait.
-  st.pc->present();
+void SHOWMSG(State& st, int16_t msg) {
+  st.msg_no = msg;
+  show_pending(st);
+}
+
+void SHOWMSG(State& st, std::string_view text) {
+  st.msg_text = std::string(text);
+  show_pending(st);
 }
 
 void KEYPOLL(State& st) {
@@ -443,21 +447,33 @@ void wait_for_enter(State& st, int16_t msg) {
   } while (st.key_code != keys::enter);
 }
 
-void EDITLINE(State& st) {
+void EDITLINE(State& st, int16_t line, int16_t col, const EditOptions& opts) {
+  st.out_line = line;
+  st.edit_col = col;
+  st.edit_pos = opts.start_pos;
+  st.comma_ends = opts.comma_ends ? 1 : 0;
+  st.double_escape = opts.double_escape ? 1 : 0;
+  st.space_clears = opts.space_clears ? 1 : 0;
+  st.key_upper = opts.key_upper ? 1 : 0;
+  st.digits_only = opts.digits_only ? 1 : 0;
+  st.control_chars = opts.control_chars ? 1 : 0;
+  st.lead_char_ends = opts.lead_char_ends ? 1 : 0;
+  st.auto_enter = opts.auto_enter ? 1 : 0;
+  st.arrows_end_entry = opts.arrows_end_entry ? 1 : 0;
   trapped(st, [&] { editline_body(st); });
 }
 
-void EDITFLD(State& st) {
-  st.space_clears = 1;
-  st.key_upper = 1;
-  EDITLINE(st);
+void EDITFLD(State& st, int16_t line, int16_t col, EditOptions opts) {
+  opts.space_clears = true;
+  opts.key_upper = true;
+  EDITLINE(st, line, col, opts);
 }
 
-void KEYBOARD(State& st) {
-  st.comma_ends = 1;
-  st.space_clears = 1;
-  st.key_upper = 1;
-  EDITLINE(st);
+void KEYBOARD(State& st, int16_t line, int16_t col, EditOptions opts) {
+  opts.comma_ends = true;
+  opts.space_clears = true;
+  opts.key_upper = true;
+  EDITLINE(st, line, col, opts);
 }
 
 }  // namespace mox

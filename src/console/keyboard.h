@@ -7,6 +7,8 @@
 // two message lines, then waits for a key; waiting blocks, so an idle
 // program uses no CPU. `EDITLINE` is the fixed-width line editor on
 // `input_buf` that every prompt uses; the field never changes its width.
+// The editor takes the field's place and its switches as arguments: no
+// switch of one edit carries over to the next.
 // The key reader, the message display and the editor catch a trapped error,
 // report it and return.
 //
@@ -26,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "shared/state.h"
 
@@ -83,9 +86,11 @@ void READKEY(State& st);
 void GETKEY(State& st);
 // GETKEY with `key_upper` on for this one call.
 void GETKEYUP(State& st);
-// Shows the pending message without waiting, and the screen at once on the
-// terminal; `msg_no` is 0 afterwards.
-void SHOWMSG(State& st);
+// Shows message `msg` (or the free `text`, which goes before any numbered
+// message) without waiting, and the screen at once on the terminal;
+// `msg_no` is 0 afterwards. While keys are still queued nothing is shown.
+void SHOWMSG(State& st, int16_t msg);
+void SHOWMSG(State& st, std::string_view text);
 // During long screen work: unless a key is already held, polls once and
 // sets `key_waiting` when the key is one of `move_keys`.
 void KEYPOLL(State& st);
@@ -102,12 +107,35 @@ bool read_cancel_key(State& st);
 // Shows message `msg` and reads keys until Enter; every other key shows
 // the message again.
 void wait_for_enter(State& st, int16_t msg);
-// The line editor on `input_buf` with the option flags as the caller set
-// them; the key that ended the edit is in `key_code`.
-void EDITLINE(State& st);
-// EDITLINE with `space_clears` and `key_upper` set.
-void EDITFLD(State& st);
-// EDITLINE with `comma_ends`, `space_clears` and `key_upper` set.
-void KEYBOARD(State& st);
+// How one edit behaves: where its cursor starts in the field (1-based) and
+// which switches are on. Each edit sets every switch from its options, so
+// none carries over from an earlier edit. When the edit ends the switches
+// are cleared in the state, except `auto_enter` and `arrows_end_entry`,
+// which are cleared only when they act.
+struct EditOptions {
+  int16_t start_pos = 1;
+  bool comma_ends = false;        // a comma ends the edit like Enter
+  bool double_escape = false;     // Esc cancels only after another Esc
+  bool space_clears = false;      // Space blanks to the end of the field
+  bool key_upper = false;         // keys are folded to upper case
+  bool digits_only = false;       // only 0-9 are taken as text
+  bool control_chars = false;     // codes 0-31 and 127-255 are text
+  bool lead_char_ends = false;    // a first '"', '!', '/' or '=' ends it
+  bool auto_enter = false;        // typing past the end ends it like Enter
+  bool arrows_end_entry = false;  // the first arrow key ends it
+};
+
+// The line editor on `input_buf` (its length is the field's width) at
+// (line, col), with the pending message shown before the first key. The
+// key that ended the edit is in `key_code`; `edit_col` is `col`,
+// `out_line` is `line` and `edit_exit_pos` the cursor position the edit
+// ended at. Tab and Shift-Tab end the edit while `tab_raw` = 1, a setting
+// that outlasts edits.
+void EDITLINE(State& st, int16_t line, int16_t col, const EditOptions& opts = {});
+// EDITLINE with `space_clears` and `key_upper` on besides `opts`.
+void EDITFLD(State& st, int16_t line, int16_t col, EditOptions opts = {});
+// EDITLINE with `comma_ends`, `space_clears` and `key_upper` on besides
+// `opts`.
+void KEYBOARD(State& st, int16_t line, int16_t col, EditOptions opts = {});
 
 }  // namespace mox

@@ -76,9 +76,11 @@ void print_in(State& st, int16_t colour) {
 
 }  // namespace
 
-void POSCURSR(State& st) {
-  int line = st.out_line;
-  int col = st.out_col;
+void POSCURSR(State& st, int16_t at_line, int16_t at_col) {
+  st.out_line = at_line;
+  st.out_col = at_col;
+  int line = at_line;
+  int col = at_col;
   if (col > 256) {
     col -= 80;
     ++line;
@@ -124,7 +126,10 @@ void PRTATTR(State& st) {
   });
 }
 
-void PRTSCRN(State& st) {
+void PRTSCRN(State& st, int16_t line, int16_t col, std::string_view text) {
+  st.out_line = line;
+  st.out_col = col;
+  st.out_text = std::string(text);
   print_in(st, st.display_color);
 }
 void PRTMSG(State& st) {
@@ -158,8 +163,7 @@ void ERASEOL(State& st) {
   const int16_t start = st.out_col;
   st.out_text.assign(static_cast<size_t>(n), ' ');
   PRTATTR(st);
-  st.out_col = start;
-  POSCURSR(st);
+  POSCURSR(st, st.out_line, start);
 }
 
 void CLRSCRN(State& st) {
@@ -168,9 +172,7 @@ void CLRSCRN(State& st) {
     const int physical = st.screen_width == 40 ? 40 : 80;
     const int16_t edge = st.border_on == 0 ? st.display_color : st.border_color;
     for (int line = 1; line <= 25; ++line) {
-      st.out_line = static_cast<int16_t>(line);
-      st.out_col = 1;
-      POSCURSR(st);
+      POSCURSR(st, static_cast<int16_t>(line), 1);
       if (st.clear_full == 1) {
         blanks(st, physical, st.out_attr);
       } else if (line == st.status_line || line == st.status_line + 1) {

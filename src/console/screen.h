@@ -1,8 +1,12 @@
 // Screen primitives: cursor, coloured printing, erasing and clearing.
 //
 // Every text the programs put on the screen goes through these routines.
-// They read their inputs from the state (`out_line`, `out_col`, `out_attr`,
-// `out_text`, the area lines and colours) and leave their results there.
+// `POSCURSR`, `PRTSCRN` and `print_entry_at` take the place (and text) as
+// arguments; the other printing routines read theirs from the state
+// (`out_line`, `out_col`, `out_attr`, `out_text`, the area lines and
+// colours). All of them leave the print position in `out_line` and
+// `out_col`, where the next print, the erase and the message display's
+// return to the cursor find it.
 // Printing follows `display_method`: 1 writes straight into video memory (on
 // a 40-column screen through the display services instead), 2 always goes
 // through the display services; `recolour_only` = 1 only recolours what is on
@@ -19,9 +23,10 @@
 
 namespace mox {
 
-// Sets the hardware cursor to (`out_line`, `out_col`); a column above 256 is
-// taken as column - 80 on the next line.
-void POSCURSR(State& st);
+// Sets the hardware cursor to (line, col) and makes that the print position
+// (`out_line`, `out_col`); a column above 256 is taken as column - 80 on the
+// next line.
+void POSCURSR(State& st, int16_t line, int16_t col);
 // Shows the cursor: from scan line 2 (a tall block) in insert mode, else from
 // `cursor_start`; always to `cursor_end`.
 void CURSON(State& st);
@@ -31,9 +36,11 @@ void CURSOFF(State& st);
 // Prints `out_text` at (`out_line`, `out_col`) in `out_attr` and advances
 // `out_col` by its length. An empty text prints nothing.
 void PRTATTR(State& st);
-// As PRTATTR, after setting `out_attr` to the display, message, entry,
-// border or protected-cell colour.
-void PRTSCRN(State& st);
+// PRTATTR of `text` at (line, col) in the worksheet area's colour
+// (`display_color`); `out_col` ends just after the text.
+void PRTSCRN(State& st, int16_t line, int16_t col, std::string_view text);
+// As PRTATTR, after setting `out_attr` to the message, entry, border or
+// protected-cell colour.
 void PRTMSG(State& st);
 void PRTENTRY(State& st);
 void PRTBORDR(State& st);

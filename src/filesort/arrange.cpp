@@ -165,8 +165,7 @@ int16_t ask_key(State& st, int element, int16_t msg) {
   filedlg::show_path(st, static_cast<int16_t>(element));
   const int16_t col = st.edit_col;
   print_entry_at(st, col, st.cmd_params[static_cast<size_t>(element)].substr(0, 1));
-  st.out_col = col;
-  POSCURSR(st);
+  POSCURSR(st, st.entry_line, col);
   st.msg_no = msg;
   GETKEYUP(st);
   return st.key_code;
@@ -181,11 +180,8 @@ int16_t ask_field(State& st, int element, int16_t msg, int width, const std::str
   const int16_t col = st.edit_col;
   print_entry_at(st, col, field);
   st.input_buf = field;
-  st.out_col = col;
-  st.edit_col = col;
-  st.edit_pos = 1;
   st.msg_no = msg;
-  KEYBOARD(st);
+  KEYBOARD(st, st.entry_line, col);
   return st.key_code;
 }
 
@@ -296,8 +292,7 @@ bool ask_plan(State& st, Plan& plan) {
 // ---- The work ----
 
 void show_note(State& st, std::string_view text) {
-  st.msg_text = std::string(text);
-  SHOWMSG(st);
+  SHOWMSG(st, text);
 }
 
 // The block of items, kept inside the cell index.

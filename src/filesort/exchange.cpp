@@ -12,6 +12,7 @@
 #include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 
 namespace mox {
 
@@ -26,26 +27,21 @@ ExchangeEnd ask_range(State& st, ExchangeKind kind, bool loading, ExchangeBlock&
                               ". Enter the starting cell (or cell range)."
                         : "Saving a " + std::string(exchange_kind_name(kind)) +
                               ". Enter the cell range to be saved (or ALL).";
-  st.input_buf = st.cmd_params[3];
-  st.values_allowed = 0;
-  st.out_line = st.entry_line;
-  st.out_col = st.edit_col;
   st.err_code = 0;
-  CELRANGE(st);
+  CELRANGE(st, st.edit_col, st.cmd_params[3]);
   if (st.err_code != 0) return ExchangeEnd::done;
   if (st.key_code == keys::cancel) return ExchangeEnd::restart;
   if (st.key_code == keys::backspace) return ExchangeEnd::back_to_name;
   std::string answer(trim_blanks_view(st.input_buf));
   if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
   st.cmd_params[3] = answer;
-  std::string_view spec = st.range_spec;
-  if (st.range_spec == "ALL") spec = loading ? st.whole_range : st.all_range;
-  if (spec.size() < 9) return ExchangeEnd::done;
-  block.c1 = static_cast<int16_t>(item_col(spec));
-  block.r1 = item_row(spec);
-  block.c2 = static_cast<int16_t>(item_col(spec.substr(5)));
-  block.r2 = item_row(spec.substr(5));
-  const bool single = st.range_spec != "ALL" && answer.find_first_of(":.") == std::string::npos;
+  const RangeAnswer a = decode_range_answer(st.range_spec, loading ? st.whole_range : st.all_range);
+  if (!a.found) return ExchangeEnd::done;
+  block.c1 = a.c1;
+  block.r1 = a.r1;
+  block.c2 = a.c2;
+  block.r2 = a.r2;
+  const bool single = !a.all && answer.find_first_of(":.") == std::string::npos;
   if (single) {
     block.c2 = loading ? st.max_cols : st.last_col;
     block.r2 = loading ? st.max_rows : st.last_row;
@@ -64,8 +60,7 @@ ExchangeEnd ask_direction(State& st, bool loading, ExchangeBlock& block) {
     st.out_col = col;
     st.out_text = "R";
     PRTENTRY(st);
-    st.out_col = col;
-    POSCURSR(st);
+    POSCURSR(st, st.entry_line, col);
     st.msg_text = loading ? "Enter R to load by Rows, C to load by columns."
                           : "Enter R to save by Rows, C to save by columns.";
     GETKEYUP(st);
@@ -141,9 +136,8 @@ std::string plain_number(const Decimal& value) {
 
 void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
                 bool backup) {
-  st.msg_text = kind == ExchangeKind::dif ? "Saving DIF format file . . ."
-                                          : "Saving Mail-merge format file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, kind == ExchangeKind::dif ? "Saving DIF format file . . ."
+                                        : "Saving Mail-merge format file . . .");
   st.files.open_output(st.data_file, name, backup);
   if (kind == ExchangeKind::dif) {
     write_dif(st, block);

@@ -46,9 +46,9 @@ void show_path(State& st, int16_t next) {
   st.out_col = st.edit_col;
 }
 
-int16_t ask_text_key(State& st, std::string_view text) {
+int16_t ask_text_key(State& st, int16_t col, std::string_view text) {
   st.msg_text = std::string(text);
-  POSCURSR(st);
+  POSCURSR(st, st.entry_line, col);
   GETKEYUP(st);
   return st.key_code;
 }
@@ -75,11 +75,8 @@ bool ask_file_name(State& st, bool loading, const std::string& offer, std::strin
     const int16_t col = st.edit_col;
     print_entry_at(st, col, field);
     st.input_buf = field;
-    st.out_col = col;
-    st.edit_col = col;
-    st.edit_pos = start_pos;
     if (st.msg_text.empty()) st.msg_no = loading ? load_name_msg : save_name_msg;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, col, {.start_pos = start_pos});
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
     const std::string typed = trim_blanks(st.input_buf);
     name = complete_file_name(typed, st.default_ext);

@@ -40,9 +40,9 @@ std::string complete_file_name(std::string_view typed, std::string_view default_
 void show_path(State& st, int16_t next);
 
 // Shows the free text `text` and reads one key folded to upper case with
-// the cursor at (`out_line`, `out_col`); returns `key_code` (Esc and Ctrl-C
-// both come back as the cancel code).
-int16_t ask_text_key(State& st, std::string_view text);
+// the cursor at column `col` of the entry line; returns `key_code` (Esc and
+// Ctrl-C both come back as the cancel code).
+int16_t ask_text_key(State& st, int16_t col, std::string_view text);
 
 // Polls the keyboard once without waiting (`poll_for_cancel`). True for Esc
 // or Ctrl-C (taken); any other key is put back in front of the keys to

@@ -16,6 +16,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 
 namespace mox {
 
@@ -33,13 +34,15 @@ struct Block {
   int16_t c1 = 1, r1 = 1, c2 = 255, r2 = 32767;
 };
 
-Block block_of(const std::string& range) {
+// The block a range answer names; "ALL" is the whole worksheet.
+Block block_of(const State& st, std::string_view range) {
   Block b;
-  if (range.size() < 9) return b;
-  b.c1 = static_cast<int16_t>(item_col(std::string_view(range).substr(0, 4)));
-  b.r1 = item_row(std::string_view(range).substr(0, 4));
-  b.c2 = static_cast<int16_t>(item_col(std::string_view(range).substr(5, 4)));
-  b.r2 = item_row(std::string_view(range).substr(5, 4));
+  const RangeAnswer a = decode_range_answer(range, st.whole_range);
+  if (!a.found) return b;
+  b.c1 = a.c1;
+  b.r1 = a.r1;
+  b.c2 = a.c2;
+  b.r2 = a.r2;
   return b;
 }
 
@@ -208,10 +211,8 @@ Step ask_not_empty(State& st) {
   if (st.last_col <= 1 && st.last_row <= 1) return Step::go;
   const int16_t col = st.out_col;
   for (;;) {
-    st.out_line = st.entry_line;
-    st.out_col = col;
     const int16_t k = ask_text_key(
-        st, "Spreadsheet area is not empty. Press Z to zap, or ENTER to load over it.");
+        st, col, "Spreadsheet area is not empty. Press Z to zap, or ENTER to load over it.");
     if (k == keys::cancel) return Step::back_to_name;
     if (k == keys::backspace) return Step::back_to_mode;
     if (k == keys::enter) return Step::go;
@@ -232,8 +233,7 @@ Step ask_mode(State& st, SheetLoadMode& mode, Block& block) {
     show_path(st, 3);
     const int16_t col = st.out_col;
     print_entry_at(st, col, "ALL");
-    st.out_col = col;
-    const int16_t k = ask_text_key(st, "All, Part or Consolidate?");
+    const int16_t k = ask_text_key(st, col, "All, Part or Consolidate?");
     if (k == keys::cancel || k == keys::backspace) return Step::back_to_name;
     if (k == 'A' || k == keys::enter || k == ',') {
       mode = SheetLoadMode::all;
@@ -246,17 +246,15 @@ Step ask_mode(State& st, SheetLoadMode& mode, Block& block) {
       st.cmd_params[3] = "Part";
       show_path(st, 4);
       st.msg_text = "Enter the range of cells to be loaded.";
-      st.input_buf.clear();
-      st.values_allowed = 0;
-      CELRANGE(st);
+      CELRANGE(st, st.out_col, "");
       if (st.key_code == keys::cancel || st.key_code == keys::backspace) continue;
-      block = block_of(st.range_spec == "ALL" ? st.whole_range : st.range_spec);
+      block = block_of(st, st.range_spec);
       return Step::go;
     } else {
       beep(st);
       continue;
     }
-    block = block_of(st.whole_range);
+    block = block_of(st, st.whole_range);
     show_path(st, 4);
     return Step::go;
   }
@@ -266,8 +264,7 @@ Step ask_mode(State& st, SheetLoadMode& mode, Block& block) {
 
 SheetLoadEnd load_cells(State& st, SheetLoadMode mode, int16_t c1, int16_t r1, int16_t c2,
                         int16_t r2) {
-  st.msg_text = "Loading file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, "Loading file . . .");
   st.input_buf = "B";
   CLRTITLE(st);
   Lines in{st};

@@ -1,8 +1,6 @@
 #include "filesort/moxtab4.h"
 
-#include "console/error.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/handback.h"
 #include "filesort/arrange.h"
 #include "filesort/load.h"
 #include "filesort/save.h"
@@ -30,14 +28,7 @@ void run_command(State& st) {
 }  // namespace
 
 void moxtab4_return(State& st) {
-  trapped(st, [&] { st.files.close(st.data_file); });
-  st.msg_no = 14;
-  SHOWMSG(st);
-  st.out_line = st.entry_line;
-  st.out_col = 7;
-  ERASEOL(st);
-  st.mem_show_count = 0;
-  st.pc->programs->start("MOXTAB2");
+  hand_back(st);
 }
 
 void MOXTAB4(State& st) {
@@ -45,15 +36,7 @@ void MOXTAB4(State& st) {
   // The scratch record area is part of the state and always there; the flag
   // tells the other programs so.
   st.scratch_open = 1;
-  try {
-    run_command(st);
-  } catch (const Trap& trap) {
-    // A data file left open by a failed command is dropped, never kept half
-    // written: the file on disk stays as it was before the command.
-    st.files.discard(st.data_file);
-    record_trap(st, trap);
-    ERROR(st);
-  }
+  run_handed_command(st, [&] { run_command(st); });
   moxtab4_return(st);
 }
 

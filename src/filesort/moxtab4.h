@@ -3,10 +3,8 @@
 // The worksheet program starts it with the command letter in `key_code`
 // ("A" Arrange, "L" Load, "S" Save). It stops at once, silently, when the
 // start-up program has not run (`started_ok` 0). Every command, a letter it
-// does not know, and a trapped error all end through one return: the data
-// file closed, message 14 shown without waiting, the entry line erased from
-// column 7, `mem_show_count` 0 so the worksheet shows its free memory at the
-// next store, and MOXTAB2 started again.
+// does not know, and a trapped error all end through the command programs'
+// one return to the worksheet (console/handback.h).
 #pragma once
 
 #include "shared/state.h"

@@ -35,7 +35,7 @@ Exists ask_overwrite(State& st, const std::string& name) {
   for (;;) {
     show_path(st, 3);
     const int16_t col = st.out_col;
-    const int16_t k = ask_text_key(st, "File exists. Overwrite or Backup?");
+    const int16_t k = ask_text_key(st, col, "File exists. Overwrite or Backup?");
     if (k == keys::cancel) return Exists::restart;
     if (k == 'N' || k == keys::backspace) return Exists::back_to_name;
     if (k == 'O') {
@@ -83,8 +83,7 @@ void write_body(State& st) {
 }  // namespace
 
 void write_worksheet(State& st, const std::string& name, bool backup) {
-  st.msg_text = "Saving file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, "Saving file . . .");
   st.files.open_output(st.data_file, name, backup);
   try {
     write_body(st);

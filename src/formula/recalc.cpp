@@ -252,10 +252,9 @@ void draft_plan(const State& st, const std::string& rec, PlanDraft& d) {
 
 void show_status(State& st, int passes_left) {
   if (st.pc == nullptr) return;
-  st.msg_text = "*CALCULATING";
-  if (st.iterations > 1)
-    st.msg_text += " . . .  ITERATIVE" + Decimal::from_int(passes_left).to_text();
-  SHOWMSG(st);
+  std::string note = "*CALCULATING";
+  if (st.iterations > 1) note += " . . .  ITERATIVE" + Decimal::from_int(passes_left).to_text();
+  SHOWMSG(st, note);
   CURSOFF(st);
 }
 

@@ -545,8 +545,6 @@ struct State {
   int16_t type_number{};
   // T: Current cell: its value (−1E−15 = error value).
   Decimal cell_value{};
-  // T: 1 = the range prompt accepts "VALUES".
-  int16_t values_allowed{};
   // T: Display width of the cell being drawn.
   int16_t draw_width{};
   // K: 1, used as "yes".

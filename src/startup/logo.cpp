@@ -100,10 +100,8 @@ void show_logo(State& st) {
   CURSOFF(st);
   const auto lines = logo_lines(st.screen_width);
   for (int i = 0; i < logo_lines_count; ++i) {
-    st.out_line = static_cast<int16_t>(i + 1);
-    st.out_col = static_cast<int16_t>(logo_column(st.screen_width));
-    st.out_text = lines[static_cast<size_t>(i)];
-    PRTSCRN(st);
+    PRTSCRN(st, static_cast<int16_t>(i + 1), static_cast<int16_t>(logo_column(st.screen_width)),
+            lines[static_cast<size_t>(i)]);
   }
   st.pc->present();
 }

@@ -76,8 +76,7 @@ bool enough_memory(State& st) {
 
 bool worksheet_program_present(State& st) {
   if (st.pc->programs != nullptr && st.pc->programs->exists("MOXTAB2")) return true;
-  st.msg_text = worksheet_missing;
-  SHOWMSG(st);
+  SHOWMSG(st, worksheet_missing);
   stop_run(st, worksheet_missing);
   return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/keyboard.h"
+#include "shared/messages.h"
 #include "shared/state.h"
 #include "shared/text.h"
 #include "store/encode.h"
@@ -43,21 +44,19 @@ void show_address(State& st, int16_t col, int16_t row) {
 
 namespace {
 
-constexpr int16_t kMsgNotARange = 19;
-constexpr int16_t kMsgReversed = 20;
 constexpr size_t kFieldWidth = 13;
 
 // Judges one answer of the range prompt: true with `range_spec` set when it
 // is accepted, else false with the message to show in `msg_no`.
-bool judge_range(State& st, const std::string& answer) {
-  if (answer == "ALL" || (answer == "VALUES" && st.values_allowed == 1)) {
+bool judge_range(State& st, const std::string& answer, bool values_allowed) {
+  if (answer == "ALL" || (answer == "VALUES" && values_allowed)) {
     st.range_spec = answer;
     return true;
   }
   st.work_text = answer;
   ENCODE(st);
   if (st.value_error != 0) {
-    st.msg_no = kMsgNotARange;
+    st.msg_no = msgs::not_a_range;
     return false;
   }
   std::string encoded = st.work_text;
@@ -65,36 +64,31 @@ bool judge_range(State& st, const std::string& answer) {
   if (encoded.size() >= 5 && encoded[4] == '.') encoded[4] = ':';
   auto mark = static_cast<char>(ref_mark_byte);
   if (encoded.size() < 9 || encoded[0] != mark || encoded[5] != mark || encoded[4] != ':') {
-    st.msg_no = kMsgNotARange;
+    st.msg_no = msgs::not_a_range;
     return false;
   }
   std::string_view v(encoded);
   if (item_col(v) > item_col(v.substr(5)) || item_row(v.substr(5)) < item_row(v)) {
-    st.msg_no = kMsgReversed;
+    st.msg_no = msgs::reversed_range;
     return false;
   }
   st.range_spec = encoded;
   return true;
 }
 
-void range_prompt(State& st) {
+void range_prompt(State& st, int16_t start, std::string_view default_answer, bool values_allowed) {
   st.all_range = ref_item(1, 1) + ":" + ref_item(st.last_col, st.last_row);
-  const int16_t start = st.out_col;
-  std::string shown = st.input_buf.empty() ? std::string(" ") : st.input_buf;
+  std::string shown = default_answer.empty() ? std::string(" ") : std::string(default_answer);
   for (;;) {
     if (shown.size() < kFieldWidth) shown.resize(kFieldWidth, ' ');
     store_io::print_entry(st, st.entry_line, start, shown);
     store_io::erase_to_eol(st);
     st.input_buf = shown;
-    st.out_line = st.entry_line;
-    st.out_col = start;
-    st.edit_col = start;
-    st.edit_pos = 1;
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, start);
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
     std::string answer = trim_blanks(st.input_buf);
     if (answer.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, answer);
-    if (judge_range(st, answer)) {
+    if (judge_range(st, answer, values_allowed)) {
       store_io::print_entry(st, st.entry_line, start, answer + ",");
       store_io::erase_to_eol(st);
       return;
@@ -105,8 +99,8 @@ void range_prompt(State& st) {
 
 }  // namespace
 
-void CELRANGE(State& st) {
-  store_io::trapped(st, [&] { range_prompt(st); });
+void CELRANGE(State& st, int16_t col, std::string_view default_answer, bool values_allowed) {
+  store_io::trapped(st, [&] { range_prompt(st, col, default_answer, values_allowed); });
 }
 
 void POSPARM(State& st) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mox {
 
@@ -27,13 +28,15 @@ void CELCOORD(State& st, int16_t col, int16_t row, std::string& text);
 // name is left in `coord_text`.
 void show_address(State& st, int16_t col, int16_t row);
 
-// Asks for a range at the current `out_col` of the entry line, with
-// `input_buf` as the default answer. On return `range_spec` holds the 9-byte
-// encoded range (top-left item, ":", bottom-right item), "ALL" or "VALUES"
-// (the latter only while `values_allowed` = 1); `all_range` holds A1 to
-// (`last_col`, `last_row`). When the user gave up, `key_code` is the cancel
-// code or Backspace and `range_spec` is not to be used.
-void CELRANGE(State& st);
+// Asks for a range from column `col` of the entry line, offering
+// `default_answer` (the pending message is shown as the question). On
+// return `range_spec` holds the 9-byte encoded range (top-left item, ":",
+// bottom-right item), "ALL" or "VALUES" (the latter only with
+// `values_allowed`); `input_buf` holds the answer as typed and `all_range`
+// A1 to (`last_col`, `last_row`). When the user gave up, `key_code` is the
+// cancel code or Backspace and `range_spec` is not to be used.
+// `decode_range_answer` (store/range_answer.h) reads the answer.
+void CELRANGE(State& st, int16_t col, std::string_view default_answer, bool values_allowed = false);
 
 // Prints "/" and every non-empty answer 1 .. `cmd_param_next` - 1 of
 // `cmd_params`, each followed by ",", from column 7 of the entry line in

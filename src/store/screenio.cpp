@@ -46,8 +46,10 @@ void cursor_off(State& st) {
 }
 
 void show_message_now(State& st, int16_t no) {
-  st.msg_no = no;
-  if (st.pc) SHOWMSG(st);
+  if (st.pc)
+    SHOWMSG(st, no);
+  else
+    st.msg_no = no;
 }
 
 }  // namespace mox::store_io

@@ -11,10 +11,7 @@ void open_field(State& st, int16_t col, std::string_view text, int width) {
   field.resize(static_cast<size_t>(std::max(width, 1)), ' ');
   print_entry_at(st, col, field);
   st.input_buf = field;
-  st.out_line = st.entry_line;
   st.out_col = col;
-  st.edit_col = col;
-  st.edit_pos = 1;
 }
 
 int16_t answer_number(std::string_view s) {

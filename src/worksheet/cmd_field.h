@@ -18,9 +18,8 @@ namespace mox {
 
 // Prints `text`, cut or blank-padded to `width` (at least 1), on the entry
 // line from column `col` and makes it the line editor's field: `input_buf`
-// holds it, `edit_col`, `out_line` and `out_col` point at its first
-// character and `edit_pos` is 1. The caller sets the editor's switches and
-// calls EDITLINE, EDITFLD or KEYBOARD.
+// holds it and `out_col` is `col`. The caller then runs EDITLINE, EDITFLD or
+// KEYBOARD on (`entry_line`, `col`).
 void open_field(State& st, int16_t col, std::string_view text, int width);
 
 // The numeric value of an answer as the system reads typed numbers: blanks

@@ -153,7 +153,7 @@ void delete_row(State& st, int k) {
     refuse_protected(st, msg_row_protected);
     return;
   }
-  show_message_now(st, msg_moving);
+  SHOWMSG(st, msg_moving);
   if (k > used_rows(st)) return;
   CURSOFF(st);
   const int cols = used_cols(st);
@@ -183,7 +183,7 @@ void delete_column(State& st, int k) {
     refuse_protected(st, msg_column_protected);
     return;
   }
-  show_message_now(st, msg_moving);
+  SHOWMSG(st, msg_moving);
   if (k > used_cols(st)) return;
   CURSOFF(st);
   const int last_width = std::min<int>(st.max_cols, static_cast<int>(st.col_width.size()) - 1);
@@ -223,9 +223,7 @@ Step ask_row(State& st) {
     const int16_t col = st.out_col;
     open_field(st, col, typed, width);
     st.msg_no = msg_which_row;
-    st.digits_only = 1;
-    st.comma_ends = 1;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, col, {.comma_ends = true, .digits_only = true});
     if (st.key_code == keys::cancel) return Step::done;
     if (st.key_code == keys::backspace) return Step::menu;
     typed = trim_blanks(st.input_buf);
@@ -247,9 +245,10 @@ Step ask_column(State& st) {
   std::string typed = col_letters(st.cursor_col);
   for (;;) {
     show_command_path(st, {"Delete", "Column"});
-    open_field(st, st.out_col, typed, column_field_width);
+    const int16_t field_col = st.out_col;
+    open_field(st, field_col, typed, column_field_width);
     st.msg_no = msg_which_column;
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, field_col);
     if (st.key_code == keys::cancel) return Step::done;
     if (st.key_code == keys::backspace) return Step::menu;
     typed = st.input_buf;
@@ -279,9 +278,10 @@ Step ask_file(State& st) {
   std::string typed;
   for (;;) {
     show_command_path(st, {"Delete", "File"});
-    open_field(st, st.out_col, typed, file_field_width);
+    const int16_t col = st.out_col;
+    open_field(st, col, typed, file_field_width);
     if (st.msg_text.empty()) st.msg_no = msg_file_name;
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, col);
     st.msg_text.clear();
     if (st.key_code == keys::cancel) return Step::done;
     if (st.key_code == keys::backspace) return Step::menu;
@@ -304,7 +304,7 @@ Step ask_file(State& st) {
 void delete_menu(State& st) {
   for (;;) {
     show_command_path(st, {"Delete"});
-    const int16_t key = ask_key(st, msg_delete_what);
+    const int16_t key = ask_key(st, st.out_col, msg_delete_what);
     Step next = Step::menu;
     if (key == keys::cancel || key == keys::backspace) break;
     if (key == 'R') {

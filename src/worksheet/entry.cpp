@@ -23,10 +23,12 @@
 #include "console/screen.h"
 #include "formula/formula.h"
 #include "formula/recalc.h"
+#include "shared/messages.h"
 #include "shared/text.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "worksheet/commands.h"
 #include "worksheet/mainloop.h"
 #include "worksheet/view.h"
@@ -61,24 +63,18 @@ bool is_arrow(int16_t k) {
   return k == keys::up || k == keys::down || k == keys::left || k == keys::right;
 }
 
-// Runs the line editor on `input_buf` at `col` of the entry line, control
-// characters being text. A text field takes Esc as a cancel only twice in a
-// row; a number field ends on a lead character. The arrow keys end the edit
-// while the smart cursor is on; that switch is cleared again afterwards, so
-// that no later prompt inherits it. Every other switch is set off.
-void edit_field(State& st, int16_t col, bool text) {
-  st.out_line = st.entry_line;
-  st.edit_col = col;
-  st.control_chars = 1;
-  st.key_upper = 0;
-  st.comma_ends = 0;
-  st.space_clears = 0;
-  st.digits_only = 0;
-  st.auto_enter = 0;
-  st.double_escape = text ? 1 : 0;
-  st.lead_char_ends = text ? 0 : 1;
-  st.arrows_end_entry = st.smart_cursor > 0 ? 1 : 0;
-  EDITLINE(st);
+// Runs the line editor on `input_buf` at `col` of the entry line from
+// position `pos`, control characters being text. A text field takes Esc as
+// a cancel only twice in a row; a number field ends on a lead character.
+// The arrow keys end the edit while the smart cursor is on; that switch is
+// cleared again afterwards (it stays set unless it acted).
+void edit_field(State& st, int16_t col, bool text, int16_t pos) {
+  EDITLINE(st, st.entry_line, col,
+           {.start_pos = pos,
+            .double_escape = text,
+            .control_chars = true,
+            .lead_char_ends = !text,
+            .arrows_end_entry = st.smart_cursor > 0});
   st.arrows_end_entry = 0;
 }
 
@@ -149,7 +145,7 @@ void store_text(State& st, const std::string& text, int16_t ending) {
 void edit_text(State& st, int16_t msg) {
   for (;;) {
     st.msg_no = msg;
-    edit_field(st, text_field_col, true);
+    edit_field(st, text_field_col, true, 1);
     const int16_t k = st.key_code;
     if (st.err_code != 0 || k == keys::cancel || k == keys::backspace) return;
     if (k == '"') continue;
@@ -175,10 +171,11 @@ bool starts_keyword(const std::string& upper_entry) {
 }
 
 // Number or formula entry from its editing step on: `input_buf` holds the
-// field, already shown from column 7.
-void edit_number(State& st) {
-  for (;;) {
-    edit_field(st, number_field_col, false);
+// field, already shown from column 7; the first edit starts at `start_pos`,
+// an edit again at the field's start.
+void edit_number(State& st, int16_t start_pos) {
+  for (int16_t pos = start_pos;; pos = 1) {
+    edit_field(st, number_field_col, false, pos);
     const int16_t k = st.key_code;
     if (st.err_code != 0 || k == keys::cancel || k == keys::backspace) return;
     const std::string entry = without_trailing_blanks(st.input_buf);
@@ -259,7 +256,6 @@ bool cursor_cell_protected(State& st) {
 
 void start_text_entry(State& st) {
   st.input_buf = std::string(static_cast<size_t>(text_width(st)), ' ');
-  st.edit_pos = 1;
   print_entry_at(st, number_field_col, "\"");
   print_entry_at(st, text_field_col, st.input_buf);
   edit_text(st, 0);
@@ -269,9 +265,8 @@ void start_number_entry(State& st, int16_t first) {
   st.input_buf = std::string(static_cast<size_t>(number_width(st)), ' ');
   st.input_buf[0] = static_cast<char>(first);
   print_entry_at(st, number_field_col, st.input_buf);
-  st.edit_pos = 2;
   st.msg_no = 0;
-  edit_number(st);
+  edit_number(st, 2);
 }
 
 // Edit: the named cell's entry in the editor; the result goes to the
@@ -282,17 +277,13 @@ void edit_command(State& st) {
     beep(st);
     return;
   }
-  st.msg_no = 87;
-  st.input_buf.clear();
-  st.values_allowed = 0;
-  CELRANGE(st);
+  st.msg_no = msgs::edit_which_cell;
+  CELRANGE(st, st.out_col, "");
   if (st.err_code != 0 || st.key_code == keys::cancel || st.key_code == keys::backspace) return;
-  std::string_view first =
-      st.range_spec.size() >= 4 ? std::string_view(st.range_spec) : std::string_view(st.all_range);
-  if (first.size() < 4) return;
-  RETRIEVE(st, static_cast<int16_t>(item_col(first)), item_row(first));
+  const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
+  if (!a.found) return;
+  RETRIEVE(st, a.c1, a.r1);
   if (st.cell_type == 0) return;
-  st.edit_pos = 1;
   if (st.cell_type == st.type_text && st.entry_mode == 0) {
     st.input_buf = field_of(st.cell_text, text_width(st));
     print_entry_at(st, number_field_col, "\"");
@@ -305,8 +296,8 @@ void edit_command(State& st) {
   if (st.err_code != 0) return;
   st.input_buf = field_of(st.work_text, number_width(st));
   print_entry_at(st, number_field_col, st.input_buf);
-  st.msg_no = 1;
-  edit_number(st);
+  st.msg_no = msgs::clear_lines;
+  edit_number(st, 1);
 }
 
 }  // namespace

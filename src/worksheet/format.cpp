@@ -18,6 +18,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "worksheet/cmd_field.h"
 #include "worksheet/commands.h"
 #include "worksheet/view.h"
@@ -136,21 +137,16 @@ bool protect_applies(char answer, int16_t type) {
 bool ask_range(State& st, Range& range) {
   show_command_path(st, {"Format"});
   st.msg_no = msg_range;
-  st.input_buf.clear();
-  st.out_line = st.entry_line;
-  st.out_col = range_col;
-  CELRANGE(st);
+  CELRANGE(st, range_col, "");
   if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
   range.text = trim_blanks(st.input_buf);
   if (range.text.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, range.text);
-  range.all = st.range_spec == "ALL";
-  std::string_view spec = range.all ? std::string_view(st.all_range) : st.range_spec;
-  if (spec.size() >= 9) {
-    range.col1 = static_cast<int16_t>(item_col(spec));
-    range.row1 = item_row(spec);
-    range.col2 = static_cast<int16_t>(item_col(spec.substr(5)));
-    range.row2 = item_row(spec.substr(5));
-  }
+  const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
+  range.all = a.all;
+  range.col1 = a.c1;
+  range.row1 = a.r1;
+  range.col2 = a.c2;
+  range.row2 = a.r2;
   return true;
 }
 
@@ -167,8 +163,7 @@ Next ask_decimals(State& st, int16_t& places) {
   for (;;) {
     st.msg_no = static_cast<int16_t>(msg_range + opt_decimals);
     open_field(st, col, shown, 2);
-    st.comma_ends = 1;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, col, {.comma_ends = true});
     if (st.key_code == keys::cancel) return Next::cancel;
     if (st.key_code == keys::backspace) return Next::back;
     const std::string answer = st.input_buf;
@@ -201,11 +196,9 @@ Next ask_decimals(State& st, int16_t& places) {
 Next ask_answer_key(State& st, const OptionKey& option, char& answer) {
   const int16_t col = st.out_col;
   for (;;) {
-    st.out_line = st.entry_line;
-    st.out_col = col;
-    POSCURSR(st);
+    POSCURSR(st, st.entry_line, col);
     CURSON(st);
-    const int16_t key = ask_key(st, static_cast<int16_t>(msg_range + option.option));
+    const int16_t key = ask_key(st, col, static_cast<int16_t>(msg_range + option.option));
     if (key == keys::cancel) return Next::cancel;
     if (key == keys::backspace) return Next::back;
     const int16_t k = key == ',' || key == keys::enter ? ' ' : key;
@@ -314,9 +307,7 @@ Next run_width(State& st, const Range& range) {
   for (;;) {
     st.msg_no = msg_width;
     open_field(st, col, shown, 2);
-    st.digits_only = 1;
-    st.comma_ends = 1;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, col, {.comma_ends = true, .digits_only = true});
     if (st.key_code == keys::cancel) return Next::cancel;
     if (st.key_code == keys::backspace) return Next::back;
     shown = st.input_buf;
@@ -344,9 +335,8 @@ void format_command(State& st) {
     st.out_line = st.entry_line;
     st.out_col = option_col(range);
     ERASEOL(st);
-    POSCURSR(st);
     CURSON(st);
-    const int16_t key = ask_key(st, msg_option);
+    const int16_t key = ask_key(st, option_col(range), msg_option);
     if (key == keys::cancel || key == keys::enter) return;
     if (key == keys::backspace) {
       if (!ask_range(st, range)) return;

@@ -25,9 +25,7 @@ constexpr int row_field_width = 4;
 // Reads one key folded to upper case with the go-to message shown. Esc
 // stays apart from Ctrl-C, which here means the last cell.
 int16_t read_goto_key(State& st, int16_t col) {
-  st.out_line = st.entry_line;
-  st.out_col = col;
-  POSCURSR(st);
+  POSCURSR(st, st.entry_line, col);
   CURSON(st);
   st.double_escape = 1;
   st.msg_no = goto_prompt_msg;
@@ -48,14 +46,12 @@ int16_t limit_col(const State& st, int col) {
 // returns false when the user cancelled with Backspace or Ctrl-C.
 bool read_row(State& st, int16_t col, char first) {
   st.input_buf = std::string(row_field_width, ' ');
-  st.edit_pos = 1;
+  int16_t pos = 1;
   if (first != 0) {
     st.input_buf[0] = first;
-    st.edit_pos = 2;
+    pos = 2;
   }
-  st.edit_col = col;
-  st.digits_only = 1;
-  KEYBOARD(st);
+  KEYBOARD(st, st.entry_line, col, {.start_pos = pos, .digits_only = true});
   if (st.key_code == keys::backspace || st.key_code == keys::cancel || st.key_code == keys::escape)
     return false;
   // The number the field starts with (after blanks); anything else is 0.

@@ -115,7 +115,7 @@ RowResult insert_row(State& st) {
 void insert_column(State& st) {
   const int16_t at = st.insert_at;
   CURSOFF(st);
-  show_message_now(st, msg_moving);
+  SHOWMSG(st, msg_moving);
   const int widest = static_cast<int>(st.col_width.size()) - 1;
   for (int k = std::min<int>(st.last_col, widest - 1); k >= at; --k)
     st.col_width[static_cast<size_t>(k + 1)] = st.col_width[static_cast<size_t>(k)];
@@ -146,9 +146,7 @@ Ask ask_row(State& st) {
   for (;;) {
     st.msg_no = msg_row;
     open_field(st, row_field_col, shown, 3);
-    st.digits_only = 1;
-    st.comma_ends = 1;
-    EDITFLD(st);
+    EDITFLD(st, st.entry_line, row_field_col, {.comma_ends = true, .digits_only = true});
     if (st.key_code == keys::cancel) return Ask::cancel;
     if (st.key_code == keys::backspace) return Ask::back;
     shown = st.input_buf;
@@ -175,7 +173,7 @@ Ask ask_column(State& st) {
   for (;;) {
     st.msg_no = msg_column;
     open_field(st, column_field_col, shown, 2);
-    KEYBOARD(st);
+    KEYBOARD(st, st.entry_line, column_field_col);
     if (st.key_code == keys::cancel) return Ask::cancel;
     if (st.key_code == keys::backspace) return Ask::back;
     shown = st.input_buf;
@@ -203,9 +201,8 @@ void insert_command(State& st) {
     st.out_line = st.entry_line;
     st.out_col = key_col;
     ERASEOL(st);
-    POSCURSR(st);
     CURSON(st);
-    const int16_t key = ask_key(st, msg);
+    const int16_t key = ask_key(st, key_col, msg);
     msg = msg_insert;
     if (key == keys::cancel || key == keys::backspace) return;
     st.out_col = key_col;

@@ -12,9 +12,11 @@
 #include "console/error.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "shared/messages.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "worksheet/commands.h"
 #include "worksheet/entry.h"
 #include "worksheet/view.h"
@@ -31,7 +33,7 @@ constexpr int16_t word_col = command_col + 1;
 // case, with message `msg` shown and the cursor just after the path.
 int16_t ask_after_word(State& st, const char* word, int16_t msg) {
   show_command_path(st, {word});
-  return ask_key(st, msg);
+  return ask_key(st, st.out_col, msg);
 }
 
 // Prints the word of the option chosen after the command word.
@@ -48,21 +50,16 @@ void redraw_window_now(State& st) {
 
 void blank_command(State& st) {
   show_command_path(st, {"Blank"});
-  st.msg_no = 86;
-  st.input_buf.clear();
-  st.values_allowed = 1;
-  CELRANGE(st);
-  st.values_allowed = 0;
+  st.msg_no = msgs::blank_which_range;
+  CELRANGE(st, st.out_col, "", true);
   if (st.err_code != 0 || leaves_question(st.key_code)) return;
-  const bool values_only = st.range_spec == "VALUES";
-  const std::string range =
-      st.range_spec == "ALL" || st.range_spec == "VALUES" ? st.all_range : st.range_spec;
-  if (range.size() < 9) return;
-  const std::string_view r(range);
-  const int16_t col1 = static_cast<int16_t>(item_col(r));
-  const int16_t row1 = item_row(r);
-  const int16_t col2 = static_cast<int16_t>(item_col(r.substr(5)));
-  const int16_t row2 = item_row(r.substr(5));
+  const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
+  if (!a.found) return;
+  const bool values_only = a.values;
+  const int16_t col1 = a.c1;
+  const int16_t row1 = a.r1;
+  const int16_t col2 = a.c2;
+  const int16_t row2 = a.r2;
   bool stopped = false;
   for (int16_t row = row1; row <= row2 && !stopped; ++row) {
     for (int16_t col = col1; col <= col2; ++col) {
@@ -91,7 +88,7 @@ void blank_command(State& st) {
 }
 
 void global_command(State& st) {
-  int16_t k = ask_after_word(st, "Global", 31);
+  int16_t k = ask_after_word(st, "Global", msgs::global_menu);
   for (;;) {
     if (leaves_question(k)) return;
     switch (k) {
@@ -130,7 +127,7 @@ void global_command(State& st) {
         show_choice(st, "Smart Cursor");
         return;
       default:
-        k = ask_key(st, 0);
+        k = ask_key(st, st.out_col, 0);
         break;
     }
   }
@@ -161,10 +158,10 @@ void freeze_columns(State& st) {
 }
 
 void title_command(State& st) {
-  int16_t k = ask_after_word(st, "Title", 84);
+  int16_t k = ask_after_word(st, "Title", msgs::title_question);
   while (k != 'H' && k != 'V' && k != 'B' && k != 'N') {
     if (leaves_question(k)) return;
-    k = ask_key(st, 0);
+    k = ask_key(st, st.out_col, 0);
   }
   st.input_buf.assign(1, 'B');
   CLRTITLE(st);
@@ -195,8 +192,8 @@ void title_command(State& st) {
 // cleared and redrawn; the memory of the cell store and the message file
 // stay as they are.
 void zap_command(State& st) {
-  if (ask_after_word(st, "Zap", 29) != 'Y') return;
-  show_message_now(st, 32);
+  if (ask_after_word(st, "Zap", msgs::zap_question) != 'Y') return;
+  SHOWMSG(st, msgs::erasing);
   st.main_started = 0;
 }
 
@@ -261,9 +258,7 @@ void command_menu(State& st) {
     print_entry_at(st, command_col, "/");
     ERASEOL(st);
     for (;;) {
-      st.out_line = st.entry_line;
-      st.out_col = word_col;
-      const int16_t k = ask_key(st, 3);
+      const int16_t k = ask_key(st, word_col, msgs::command_menu);
       if (st.err_code != 0 || k == keys::backspace || k == keys::cancel || k == keys::enter) return;
       if (run_command(st, k)) return;
     }
@@ -272,7 +267,6 @@ void command_menu(State& st) {
 
 void cmd_blank(State& st) {
   trapped(st, [&] { blank_command(st); });
-  st.values_allowed = 0;
   st.key_code = 0;
 }
 

@@ -135,7 +135,7 @@ Next prompt(State& st, bool after_display) {
     ERASEOL(st);
     st.entry_dirty = 0;
   }
-  POSCURSR(st);
+  POSCURSR(st, st.entry_line, command_col);
   CURSON(st);
   for (;;) {
     if (!after_display && st.redraw_pending != 0) return Next::movement;
@@ -320,7 +320,7 @@ void hand_over(State& st, char letter) {
   const char* program = to_moxtab3 ? "MOXTAB3" : "MOXTAB4";
   show_command_path(st, {command_word(letter)});
   if (letter == 'L') draw_cell(st, st.cursor_col, st.cursor_row, false);
-  show_message_now(st, loading_msg);
+  SHOWMSG(st, loading_msg);
   st.key_code = static_cast<unsigned char>(letter);
   if (st.pc->programs != nullptr && st.pc->programs->exists(program))
     st.pc->programs->start(program);
@@ -332,10 +332,7 @@ void hand_over(State& st, char letter) {
 void cmd_quit(State& st) {
   show_command_path(st, {"Quit"});
   if (st.sheet_changed == 1) {
-    st.out_line = st.entry_line;
-    st.out_col = quit_answer_col;
-    POSCURSR(st);
-    const int16_t answer = ask_key(st, quit_question_msg);
+    const int16_t answer = ask_key(st, quit_answer_col, quit_question_msg);
     if (answer == 'S') {
       hand_over(st, 'S');
       return;

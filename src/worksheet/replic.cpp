@@ -34,6 +34,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "store/refadjust.h"
 #include "worksheet/cmd_field.h"
 #include "worksheet/commands.h"
@@ -56,14 +57,11 @@ struct Range {
   int c1 = 1, r1 = 1, c2 = 1, r2 = 1;
 };
 
-Range decode_range(std::string_view spec) {
-  Range r;
-  if (spec.size() < 9) return r;
-  r.c1 = item_col(spec);
-  r.r1 = item_row(spec);
-  r.c2 = item_col(spec.substr(5));
-  r.r2 = item_row(spec.substr(5));
-  return r;
+// The corners of the range prompt's answer; "ALL" is the used part of the
+// worksheet.
+Range answered_range(const State& st) {
+  const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
+  return Range{a.c1, a.r1, a.c2, a.r2};
 }
 
 // The answer the range prompt accepted, as the user sees it in the path.
@@ -91,13 +89,12 @@ bool ask_ranges(State& st, Plan& plan) {
   int16_t source_msg = msg_source;
   for (;;) {
     show_command_path(st, {"Replicate"});
-    st.input_buf = source_typed;
     st.msg_no = source_msg;
-    CELRANGE(st);
+    CELRANGE(st, st.out_col, source_typed);
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
     source_typed = accepted_answer(st);
     source_msg = msg_source;
-    plan.source = decode_range(st.range_spec == "ALL" ? st.all_range : st.range_spec);
+    plan.source = answered_range(st);
     const Range& s = plan.source;
     if (s.c1 != s.c2 && s.r1 != s.r2) {
       source_msg = msg_not_one_line;
@@ -106,9 +103,8 @@ bool ask_ranges(State& st, Plan& plan) {
     std::string target_typed;
     for (;;) {
       show_command_path(st, {"Replicate", source_typed});
-      st.input_buf = target_typed;
       st.msg_no = msg_target;
-      CELRANGE(st);
+      CELRANGE(st, st.out_col, target_typed);
       if (st.key_code == keys::cancel) return false;
       if (st.key_code == keys::backspace) break;
       target_typed = accepted_answer(st);
@@ -116,7 +112,7 @@ bool ask_ranges(State& st, Plan& plan) {
         beep(st);
         continue;
       }
-      plan.target = decode_range(st.range_spec);
+      plan.target = answered_range(st);
       plan.answer_col = static_cast<int16_t>(st.edit_col + target_typed.size() + 1);
       return true;
     }
@@ -132,9 +128,7 @@ int16_t ask_adjust(State& st, int16_t at, const std::string& source_name, int co
                                "    Yes or No? (or A to adjust all)";
   for (;;) {
     st.msg_text = question;
-    st.out_line = st.entry_line;
-    st.out_col = at;
-    POSCURSR(st);
+    POSCURSR(st, st.entry_line, at);
     GETKEYUP(st);
     st.msg_text.clear();
     const int16_t key = st.key_code;
@@ -255,7 +249,7 @@ End replicate(State& st, const Plan& plan) {
     src.word2 = st.cell_fmt_word2;
     src.value = st.cell_value;
     src.text = st.cell_text;
-    show_message_now(st, msg_replicating);
+    SHOWMSG(st, msg_replicating);
     st.replic_answers.assign({answers_end, 0, 0});
     if (src.type == 1) {
       std::string name;

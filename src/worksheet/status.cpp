@@ -5,6 +5,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "shared/messages.h"
 #include "shared/text.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -74,11 +75,9 @@ char arrow_for(int16_t direction) {
 Next status_display(State& st) {
   RETRIEVE(st, st.cursor_col, st.cursor_row);
   if (st.err_code != 0) return Next::recover;
-  st.out_line = st.status_line;
-  st.out_col = description_col;
-  POSCURSR(st);
+  POSCURSR(st, st.status_line, description_col);
   if (st.memory_full == 1) {
-    show_message_now(st, 17);
+    SHOWMSG(st, msgs::memory_full);
     st.out_line = st.status_line;
     st.out_col = after_memory_full;
   }

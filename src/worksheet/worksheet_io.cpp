@@ -32,15 +32,11 @@ void set_entry_dirty(State& st) {
   st.entry_dirty = 1;
 }
 
-int16_t ask_key(State& st, int16_t msg) {
+int16_t ask_key(State& st, int16_t col, int16_t msg) {
+  POSCURSR(st, st.entry_line, col);
   st.msg_no = msg;
   GETKEYUP(st);
   return st.key_code;
-}
-
-void show_message_now(State& st, int16_t msg) {
-  st.msg_no = msg;
-  SHOWMSG(st);
 }
 
 void redraw_if_pending(State& st) {

@@ -43,12 +43,9 @@ void erase_entry_line(State& st);
 void set_entry_dirty(State& st);
 
 // Shows message `msg` on the message lines and reads one key folded to upper
-// case, with the cursor at (`out_line`, `out_col`); returns `key_code`
-// (Esc comes back as the cancel code 3).
-int16_t ask_key(State& st, int16_t msg);
-
-// Shows message `msg` without waiting for a key.
-void show_message_now(State& st, int16_t msg);
+// case, with the cursor at column `col` of the entry line; returns
+// `key_code` (Esc comes back as the cancel code 3).
+int16_t ask_key(State& st, int16_t col, int16_t msg);
 
 // When `redraw_pending` is not 0, draws the whole window again (with the
 // column border when `border_drawn` is 0) and the cursor cell highlighted.

@@ -25,6 +25,7 @@
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
+#include "store/range_answer.h"
 #include "worksheet/cmd_field.h"
 #include "worksheet/commands.h"
 #include "worksheet/view.h"
@@ -148,10 +149,9 @@ struct Dialog {
       path_to(st, p_kind);
       const int16_t col = st.out_col;
       print_entry_at(st, col, std::string(1, kind));
-      st.out_col = col;
-      POSCURSR(st);
+      POSCURSR(st, st.entry_line, col);
       CURSON(st);
-      const int16_t key = ask_key(st, msg_kind);
+      const int16_t key = ask_key(st, col, msg_kind);
       if (key == keys::cancel || key == keys::backspace) return Step::cancel;
       if (key != ',' && key != keys::enter)
         kind = key > 0 && key < 256 ? static_cast<char>(key) : ' ';
@@ -180,8 +180,9 @@ struct Dialog {
       path_to(st, p_file);
       st.msg_no = ask;
       ask = msg;
-      open_field(st, st.out_col, shown, width);
-      KEYBOARD(st);
+      const int16_t col = st.out_col;
+      open_field(st, col, shown, width);
+      KEYBOARD(st, st.entry_line, col);
       if (st.key_code == keys::cancel) return Step::cancel;
       if (st.key_code == keys::backspace) return Step::kind;
       const std::string name = trim_blanks(st.input_buf);
@@ -219,23 +220,22 @@ struct Dialog {
     for (;;) {
       path_to(st, p_cell);
       st.msg_no = msg_cell;
-      st.input_buf = shown;
-      CELRANGE(st);
+      CELRANGE(st, st.out_col, shown);
       if (st.key_code == keys::cancel) return Step::cancel;
       if (st.key_code == keys::backspace) return Step::file;
       shown = trim_blanks(st.input_buf);
-      const std::string_view spec = st.range_spec;
-      if (spec.size() < 9 || spec.substr(0, 4) != spec.substr(5, 4)) {
+      const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
+      if (a.all || !a.found || a.c1 != a.c2 || a.r1 != a.r2) {
         beep(st);
         continue;
       }
-      CELCOORD(st, static_cast<int16_t>(item_col(spec)), item_row(spec), st.cmd_params[p_cell]);
+      CELCOORD(st, a.c1, a.r1, st.cmd_params[p_cell]);
       return Step::store;
     }
   }
 
   void store_sheet_reference() {
-    show_message_now(st, msg_reading);
+    SHOWMSG(st, msg_reading);
     st.cell_xref = "C" + padded(st.cmd_params[p_file], name_width) + st.cmd_params[p_cell];
     XTERNAL(st);
     if (st.value_error == 1) {
@@ -304,10 +304,10 @@ struct Dialog {
       path_to(st, param);
       st.msg_no = ask;
       ask = msg;
-      open_field(st, st.out_col, text, static_cast<int>(field_width));
+      const int16_t col = st.out_col;
+      open_field(st, col, text, static_cast<int>(field_width));
       st.tab_raw = 1;
-      st.comma_ends = 1;
-      EDITLINE(st);
+      EDITLINE(st, st.entry_line, col, {.comma_ends = true});
       st.tab_raw = 0;
       const int16_t key = st.key_code;
       if (key == keys::cancel) return Step::cancel;
@@ -341,10 +341,9 @@ struct Dialog {
     // take characters that are then cut off.
     const int width = std::clamp<int>(len + 2, 1, static_cast<int>(key_width));
     st.msg_no = msg_key_value;
-    open_field(st, st.out_col, shown, width);
-    st.comma_ends = 1;
-    st.key_upper = 1;
-    EDITLINE(st);
+    const int16_t col = st.out_col;
+    open_field(st, col, shown, width);
+    EDITLINE(st, st.entry_line, col, {.comma_ends = true, .key_upper = true});
     if (st.key_code == keys::cancel) return Step::cancel;
     if (st.key_code == keys::backspace) return Step::key_field;
     st.cmd_params[p_key_value] = without_trailing_blanks(st.input_buf);
@@ -357,8 +356,9 @@ struct Dialog {
     for (;;) {
       path_to(st, p_occurrence);
       st.msg_no = msg_occurrence;
-      open_field(st, st.out_col, shown, static_cast<int>(occurrence_width));
-      KEYBOARD(st);
+      const int16_t col = st.out_col;
+      open_field(st, col, shown, static_cast<int>(occurrence_width));
+      KEYBOARD(st, st.entry_line, col);
       if (st.key_code == keys::cancel) return Step::cancel;
       if (st.key_code == keys::backspace) return Step::key_value;
       const std::string answer = trim_blanks(st.input_buf);
@@ -386,7 +386,7 @@ struct Dialog {
   }
 
   void store_database_reference() {
-    show_message_now(st, msg_reading);
+    SHOWMSG(st, msg_reading);
     st.cell_xref = "F" + padded(st.cmd_params[p_file], name_width) +
                    padded(st.cmd_params[p_key_field], field_width) +
                    padded(st.cmd_params[p_key_value], key_width) +

@@ -16,7 +16,7 @@ struct EditCase {
   const char* name;
   std::string buf;
   int pos;
-  std::function<void(State&)> flags;
+  std::function<void(State&, EditOptions&)> flags;
   std::vector<int> keys;
   std::string want_buf;
   int want_key;
@@ -24,19 +24,18 @@ struct EditCase {
   int want_bells = 0;
 };
 
-void none(State&) {}
+void none(State&, EditOptions&) {}
 
 class EditLineTest : public ConsoleTest {
  protected:
   void run(const EditCase& c) {
     st.input_buf = c.buf;
-    st.edit_pos = static_cast<int16_t>(c.pos);
-    st.edit_col = 10;
-    st.out_line = 24;
-    c.flags(st);
+    EditOptions opts;
+    opts.start_pos = static_cast<int16_t>(c.pos);
+    c.flags(st, opts);
     for (int k : c.keys) keys.key(k);
     term.bells = 0;
-    EDITLINE(st);
+    EDITLINE(st, 24, 10, opts);
   }
 };
 
@@ -71,7 +70,7 @@ TEST_F(EditLineTest, Cases) {
       {"auto_enter ends past the end",
        "ab",
        1,
-       [](State& s) { s.auto_enter = 1; },
+       [](State&, EditOptions& o) { o.auto_enter = true; },
        {'x', 'y', 'z'},
        "xy",
        Enter,
@@ -81,7 +80,7 @@ TEST_F(EditLineTest, Cases) {
       {"space_clears: Right stays off a blank",
        "a bc",
        2,
-       [](State& s) { s.space_clears = 1; },
+       [](State&, EditOptions& o) { o.space_clears = true; },
        {Right, 'X', Enter},
        "aXbc",
        Enter,
@@ -89,7 +88,7 @@ TEST_F(EditLineTest, Cases) {
       {"space_clears: Space blanks the rest",
        "abcd",
        2,
-       [](State& s) { s.space_clears = 1; },
+       [](State&, EditOptions& o) { o.space_clears = true; },
        {' ', Enter},
        "a   ",
        Enter,
@@ -98,23 +97,37 @@ TEST_F(EditLineTest, Cases) {
       {"Tab moves right", "abc", 1, none, {Tab, 'X', Enter}, "aXc", Enter, 3},
       {"Ctrl-D moves right", "abc", 1, none, {4, 'X', Enter}, "aXc", Enter, 3},
       {"Shift-Tab moves left", "abc", 3, none, {ShiftTab, 'X', Enter}, "aXc", Enter, 3},
-      {"tab_raw: Tab ends", "abc", 2, [](State& s) { s.tab_raw = 1; }, {Tab}, "abc", Tab, 2},
+      {"tab_raw: Tab ends",
+       "abc",
+       2,
+       [](State& s, EditOptions&) { s.tab_raw = 1; },
+       {Tab},
+       "abc",
+       Tab,
+       2},
       {"tab_raw: Shift-Tab ends",
        "abc",
        2,
-       [](State& s) { s.tab_raw = 1; },
+       [](State& s, EditOptions&) { s.tab_raw = 1; },
        {ShiftTab},
        "abc",
        ShiftTab,
        2},
-      {"comma_ends", "   ", 1, [](State& s) { s.comma_ends = 1; }, {'a', ','}, "a  ", Enter, 2},
+      {"comma_ends",
+       "   ",
+       1,
+       [](State&, EditOptions& o) { o.comma_ends = true; },
+       {'a', ','},
+       "a  ",
+       Enter,
+       2},
       {"a comma is text otherwise", "   ", 1, none, {'a', ',', Enter}, "a, ", Enter, 3},
       {"Esc cancels", "   ", 1, none, {'a', Esc}, "a  ", Cancel, 2},
       {"Ctrl-C cancels", "   ", 1, none, {Cancel}, "   ", Cancel, 1},
       {"double_escape: one Esc beeps, two cancel",
        "   ",
        1,
-       [](State& s) { s.double_escape = 1; },
+       [](State&, EditOptions& o) { o.double_escape = true; },
        {Esc, 'a', Esc, Esc},
        "a  ",
        Cancel,
@@ -132,7 +145,7 @@ TEST_F(EditLineTest, Cases) {
       {"arrows_end_entry: Up ends",
        "ab",
        2,
-       [](State& s) { s.arrows_end_entry = 1; },
+       [](State&, EditOptions& o) { o.arrows_end_entry = true; },
        {Up},
        "ab",
        Up,
@@ -140,7 +153,7 @@ TEST_F(EditLineTest, Cases) {
       {"arrows_end_entry: Left ends as Left",
        "ab",
        2,
-       [](State& s) { s.arrows_end_entry = 1; },
+       [](State&, EditOptions& o) { o.arrows_end_entry = true; },
        {Left},
        "ab",
        Left,
@@ -148,7 +161,7 @@ TEST_F(EditLineTest, Cases) {
       {"arrows_end_entry: Ctrl-X ends as Down",
        "ab",
        1,
-       [](State& s) { s.arrows_end_entry = 1; },
+       [](State&, EditOptions& o) { o.arrows_end_entry = true; },
        {24},
        "ab",
        Down,
@@ -156,7 +169,7 @@ TEST_F(EditLineTest, Cases) {
       {"arrows_end_entry: Ctrl-E ends as Up",
        "ab",
        1,
-       [](State& s) { s.arrows_end_entry = 1; },
+       [](State&, EditOptions& o) { o.arrows_end_entry = true; },
        {5},
        "ab",
        Up,
@@ -164,7 +177,7 @@ TEST_F(EditLineTest, Cases) {
       {"digits_only",
        "   ",
        1,
-       [](State& s) { s.digits_only = 1; },
+       [](State&, EditOptions& o) { o.digits_only = true; },
        {'1', 'a', '2', Enter},
        "12 ",
        Enter,
@@ -182,7 +195,7 @@ TEST_F(EditLineTest, Cases) {
       {"control_chars types codes below 256",
        "   ",
        1,
-       [](State& s) { s.control_chars = 1; },
+       [](State&, EditOptions& o) { o.control_chars = true; },
        {1, 200, F1, Enter},
        "\x01\xC8 ",
        Enter,
@@ -191,7 +204,7 @@ TEST_F(EditLineTest, Cases) {
       {"insert_one_space opens one blank",
        "abc",
        2,
-       [](State& s) { s.insert_one_space = 1; },
+       [](State& s, EditOptions&) { s.insert_one_space = 1; },
        {Ins, 'X', Enter},
        "aXb",
        Enter,
@@ -199,7 +212,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends with '/'",
        "   ",
        1,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'/'},
        "/  ",
        '/',
@@ -207,7 +220,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends with '!'",
        "   ",
        1,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'!'},
        "!  ",
        '!',
@@ -215,7 +228,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends with '='",
        "   ",
        1,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'='},
        "=  ",
        '=',
@@ -223,7 +236,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends with '\"'",
        "   ",
        1,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'"'},
        "\"  ",
        '"',
@@ -231,7 +244,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends: other leading characters go on",
        "   ",
        1,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'a', '/', Enter},
        "a/ ",
        Enter,
@@ -239,7 +252,7 @@ TEST_F(EditLineTest, Cases) {
       {"lead_char_ends only at the first position",
        "   ",
        2,
-       [](State& s) { s.lead_char_ends = 1; },
+       [](State&, EditOptions& o) { o.lead_char_ends = true; },
        {'/', Enter},
        " / ",
        Enter,
@@ -263,12 +276,21 @@ TEST_F(EditLineTest, Cases) {
 }
 
 TEST_F(EditLineTest, FinishingClearsTheOneEditSwitches) {
-  st.comma_ends = st.double_escape = st.space_clears = st.key_upper = 1;
-  st.digits_only = st.control_chars = st.lead_char_ends = 1;
-  st.auto_enter = st.arrows_end_entry = st.tab_raw = st.insert_one_space = 1;
+  st.tab_raw = st.insert_one_space = 1;
   st.insert_mode = 1;
   st.msg_no = 40;
-  run({"", "12", 1, none, {'3', Enter}, "", 0, 0});
+  run({"",
+       "12",
+       1,
+       [](State&, EditOptions& o) {
+         o.comma_ends = o.double_escape = o.space_clears = o.key_upper = true;
+         o.digits_only = o.control_chars = o.lead_char_ends = true;
+         o.auto_enter = o.arrows_end_entry = true;
+       },
+       {'3', Enter},
+       "",
+       0,
+       0});
   EXPECT_EQ(st.input_buf, "31");
   for (int16_t f : {st.comma_ends, st.double_escape, st.space_clears, st.key_upper, st.digits_only,
                     st.control_chars, st.lead_char_ends, st.insert_mode, st.msg_no})
@@ -280,13 +302,12 @@ TEST_F(EditLineTest, FinishingClearsTheOneEditSwitches) {
 }
 
 TEST_F(EditLineTest, AQuoteFirstKeepsInsertMode) {
-  st.lead_char_ends = 1;
+  const auto lead_ends = [](State&, EditOptions& o) { o.lead_char_ends = true; };
   st.insert_mode = 1;
-  run({"", "   ", 1, none, {'"'}, "", 0, 0});
+  run({"", "   ", 1, lead_ends, {'"'}, "", 0, 0});
   EXPECT_EQ(st.key_code, '"');
   EXPECT_EQ(st.insert_mode, 1);
-  st.lead_char_ends = 1;
-  run({"", "   ", 1, none, {'/'}, "", 0, 0});
+  run({"", "   ", 1, lead_ends, {'/'}, "", 0, 0});
   EXPECT_EQ(st.insert_mode, 0);
 }
 
@@ -306,11 +327,8 @@ TEST_F(EditLineTest, InsertModeShowsTheTallCursorWhileEditing) {
   st.cursor_end = 7;
   keys.idle_waits_allowed = 0;
   st.input_buf = "abc";
-  st.edit_pos = 1;
-  st.edit_col = 10;
-  st.out_line = 24;
   keys.key(Ins);
-  EXPECT_THROW(EDITLINE(st), pc::ScriptEnd);
+  EXPECT_THROW(EDITLINE(st, 24, 10), pc::ScriptEnd);
   EXPECT_EQ(platform.video.cursor_start(), 2);
   EXPECT_EQ(platform.video.cursor_end(), 7);
   EXPECT_EQ(platform.video.cursor_col(), 10);
@@ -318,20 +336,17 @@ TEST_F(EditLineTest, InsertModeShowsTheTallCursorWhileEditing) {
 
 TEST_F(EditLineTest, EditfldAndKeyboardSetTheirSwitches) {
   st.input_buf = "    ";
-  st.edit_pos = 1;
-  st.edit_col = 10;
-  st.out_line = 24;
   keys.type("ab").key(Enter);
-  EDITFLD(st);
+  EDITFLD(st, 24, 10);
   EXPECT_EQ(st.input_buf, "AB  ");
   st.input_buf = "    ";
   keys.type("c,");
-  KEYBOARD(st);
+  KEYBOARD(st, 24, 10);
   EXPECT_EQ(st.input_buf, "C   ");
   EXPECT_EQ(st.key_code, Enter);
   st.input_buf = "wxyz";
   keys.type("ab ").key(Enter);
-  KEYBOARD(st);
+  KEYBOARD(st, 24, 10);
   EXPECT_EQ(st.input_buf, "AB  ") << "Space clears the rest of the field";
 }
 
@@ -339,11 +354,8 @@ TEST_F(EditLineTest, SmartKeysTypeIntoTheField) {
   st.smart_key[1] = 376;
   st.smart_text[1] = "hi[13]";
   st.input_buf = "    ";
-  st.edit_pos = 1;
-  st.edit_col = 10;
-  st.out_line = 24;
   keys.key(376);
-  EDITLINE(st);
+  EDITLINE(st, 24, 10);
   EXPECT_EQ(st.input_buf, "hi  ");
   EXPECT_EQ(st.key_code, Enter);
 }

@@ -172,8 +172,7 @@ TEST_F(MessageTest, ATypedAheadKeyDropsAnAdHocText) {
 
 TEST_F(MessageTest, ShowmsgShowsWithoutWaiting) {
   keys.type("x");
-  st.msg_no = 10;
-  SHOWMSG(st);
+  SHOWMSG(st, 10);
   EXPECT_EQ(text(22, 6, 20), "Enter the file name.") << "a typed key does not suppress it";
   EXPECT_EQ(keys.keys.size(), 1u) << "and is not read";
   EXPECT_EQ(st.msg_no, 0);
@@ -182,16 +181,14 @@ TEST_F(MessageTest, ShowmsgShowsWithoutWaiting) {
 
 TEST_F(MessageTest, ShowmsgPutsTheMessageOnTheTerminalAtOnce) {
   term.presents = 0;
-  st.msg_text = "Saving file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, "Saving file . . .");
   EXPECT_EQ(term.presents, 1);
   EXPECT_EQ(std::string(term.shown.line_bytes(22).substr(5, 17)), "Saving file . . .");
 }
 
 TEST_F(MessageTest, ShowmsgShowsNothingWhileKeysAreQueued) {
   st.key_queue = "abc";
-  st.msg_no = 10;
-  SHOWMSG(st);
+  SHOWMSG(st, 10);
   EXPECT_EQ(text(22, 6, 5), "#####");
   EXPECT_EQ(st.key_queue, "abc");
   EXPECT_EQ(st.msg_no, 0);

@@ -15,12 +15,11 @@ TEST_F(ScreenTest, PoscursrFoldsColumnsAbove256OntoTheNextLine) {
     int line, col, want_line, want_col;
   } cases[] = {{5, 10, 5, 10}, {1, 256, 1, 256}, {5, 257, 6, 177}, {3, 300, 4, 220}};
   for (const auto& c : cases) {
-    st.out_line = static_cast<int16_t>(c.line);
-    st.out_col = static_cast<int16_t>(c.col);
-    POSCURSR(st);
+    POSCURSR(st, static_cast<int16_t>(c.line), static_cast<int16_t>(c.col));
+    EXPECT_EQ(st.out_line, c.line) << c.col;
     EXPECT_EQ(platform.video.cursor_line(), c.want_line) << c.col;
     EXPECT_EQ(platform.video.cursor_col(), c.want_col) << c.col;
-    EXPECT_EQ(st.out_col, c.col) << "the routine only moves the cursor";
+    EXPECT_EQ(st.out_col, c.col) << "the print position keeps the column as given";
   }
 }
 
@@ -127,7 +126,7 @@ TEST_F(ScreenTest, ColourEntriesPrintInTheirAreaColour) {
   struct Case {
     void (*print)(State&);
     int16_t colour;
-  } cases[] = {{PRTSCRN, kDisplay},
+  } cases[] = {{[](State& s) { PRTSCRN(s, s.out_line, s.out_col, s.out_text); }, kDisplay},
                {PRTMSG, kMessage},
                {PRTENTRY, kEntry},
                {PRTBORDR, kBorder},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/keyboard.h"
 #include "store/celcoord.h"
+#include "store/range_answer.h"
 #include "store_fixture.h"
 
 namespace mox::testing_store {
@@ -17,10 +20,11 @@ class PromptTest : public StoreTest {
     st.cursor_row = 5;
     st.last_col = 7;
     st.last_row = 9;
-    st.input_buf.clear();
-    st.out_col = 12;
   }
 };
+
+// The prompt's column in these tests.
+constexpr int16_t at = 12;
 
 std::string range(int c1, int r1, int c2, int r2) {
   return ref(c1, r1) + ":" + ref(c2, r2);
@@ -46,11 +50,9 @@ TEST_F(PromptTest, AcceptedAnswers) {
       {"values", 1, "VALUES"},
   };
   for (const auto& c : cases) {
-    st.values_allowed = c.values_allowed;
     st.range_spec.clear();
-    st.input_buf.clear();
     keys.type(c.typed).key(13);
-    ASSERT_NO_THROW(CELRANGE(st)) << c.typed;
+    ASSERT_NO_THROW(CELRANGE(st, at, "", c.values_allowed == 1)) << c.typed;
     EXPECT_EQ(st.key_code, 13) << c.typed;
     EXPECT_EQ(st.range_spec, c.range_spec) << c.typed;
     EXPECT_EQ(st.all_range, range(1, 1, 7, 9));
@@ -59,7 +61,7 @@ TEST_F(PromptTest, AcceptedAnswers) {
 
 TEST_F(PromptTest, CommaEndsTheAnswerAndTheAnswerJoinsThePath) {
   keys.type("a1.b2,");
-  CELRANGE(st);
+  CELRANGE(st, at, "");
   EXPECT_EQ(st.range_spec, range(1, 1, 2, 2));
   EXPECT_EQ(screen_text(st.entry_line, 12, 14), "A1.B2,        ");
   EXPECT_EQ(platform.video.at(st.entry_line, 12).attr, st.entry_color);
@@ -67,18 +69,17 @@ TEST_F(PromptTest, CommaEndsTheAnswerAndTheAnswerJoinsThePath) {
 }
 
 TEST_F(PromptTest, DefaultAnswerIsOffered) {
-  st.input_buf = "A1:B2";
   keys.key(13);
-  CELRANGE(st);
+  CELRANGE(st, at, "A1:B2");
   EXPECT_EQ(st.range_spec, range(1, 1, 2, 2));
 }
 
 TEST_F(PromptTest, GivingUp) {
   keys.type("A1").key(27);
-  CELRANGE(st);
+  CELRANGE(st, at, "");
   EXPECT_EQ(st.key_code, 3);
   keys.key(8);
-  CELRANGE(st);
+  CELRANGE(st, at, "");
   EXPECT_EQ(st.key_code, 8);
 }
 
@@ -101,21 +102,46 @@ TEST_F(PromptTest, RefusedAnswersAskAgainWithTheTextKept) {
       {"HELLO", 0, "Not a range of cells."},
   };
   for (const auto& c : cases) {
-    st.values_allowed = c.values_allowed;
-    st.input_buf.clear();
     keys.keys.clear();
     keys.type(c.typed).key(13);
-    EXPECT_THROW(CELRANGE(st), pc::ScriptEnd) << c.typed;
+    EXPECT_THROW(CELRANGE(st, at, "", c.values_allowed == 1), pc::ScriptEnd) << c.typed;
     EXPECT_EQ(screen_text(st.status_line, 6, std::string(c.message).size()), c.message) << c.typed;
     EXPECT_EQ(screen_text(st.entry_line, 12, 13),
               (std::string(c.typed) + "             ").substr(0, 13))
         << c.typed;
   }
-  st.input_buf.clear();
   keys.keys.clear();
   keys.type("C3:A1").key(13).key(339).key(339).type("A1:C3").key(13);
-  CELRANGE(st);
+  CELRANGE(st, at, "");
   EXPECT_EQ(st.range_spec, range(1, 1, 3, 3));
+}
+
+// The decoded answer: the words take the corners of the range they stand
+// for; an encoded range its own; anything shorter than a range none.
+TEST(RangeAnswerTest, Decoding) {
+  const std::string whole = range(1, 1, 7, 9);
+  struct Case {
+    std::string spec;
+    bool all, values, found;
+    int c1, r1, c2, r2;
+  } cases[] = {
+      {range(2, 3, 4, 300), false, false, true, 2, 3, 4, 300},
+      {range(2, 3, 4, 300) + "xyz", false, false, true, 2, 3, 4, 300},
+      {"ALL", true, false, true, 1, 1, 7, 9},
+      {"VALUES", false, true, true, 1, 1, 7, 9},
+      {ref(2, 3), false, false, false, 1, 1, 1, 1},
+      {"", false, false, false, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const RangeAnswer a = decode_range_answer(c.spec, whole);
+    EXPECT_EQ(a.all, c.all) << c.spec;
+    EXPECT_EQ(a.values, c.values) << c.spec;
+    EXPECT_EQ(a.found, c.found) << c.spec;
+    EXPECT_EQ((std::vector<int>{a.c1, a.r1, a.c2, a.r2}),
+              (std::vector<int>{c.c1, c.r1, c.c2, c.r2}))
+        << c.spec;
+  }
+  EXPECT_FALSE(decode_range_answer("ALL", "").found) << "a word needs its range";
 }
 
 TEST_F(StoreTest, ShowAddress) {
