@@ -86,8 +86,7 @@ bool send_byte(State& st, uint8_t byte) {
 // Shows the not-ready message with the printer's own words under it, and
 // reads the answer. False when the user cancelled.
 bool ask_after_failed_job(State& st, const std::string& said) {
-  st.msg_no = msg_not_ready;
-  SHOWMSG(st);
+  SHOWMSG(st, msg_not_ready);
   if (!said.empty()) {
     const int16_t line = st.out_line, col = st.out_col, attr = st.out_attr;
     st.out_line = static_cast<int16_t>(st.status_line + 1);
@@ -96,18 +95,15 @@ bool ask_after_failed_job(State& st, const std::string& said) {
     const size_t room = static_cast<size_t>(std::max(st.screen_width - 6, 1));
     st.out_text = said.substr(0, room);
     PRTATTR(st);
-    st.out_line = line;
-    st.out_col = col;
     st.out_attr = attr;
-    POSCURSR(st);
+    POSCURSR(st, line, col);
   }
   GETKEY(st);
   if (st.key_code == keys::cancel) {
     st.print_aborted = 1;
     return false;
   }
-  st.msg_no = msg_printing;
-  SHOWMSG(st);
+  SHOWMSG(st, msg_printing);
   return true;
 }
 
