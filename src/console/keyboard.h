@@ -34,22 +34,33 @@
 
 namespace mox {
 
-// Key codes used by name.
+// Key codes used by name: every module names a key from here.
 namespace keys {
 inline constexpr int16_t cancel = 3;
+// The same code as `cancel`, for the places where Ctrl-C typed has a
+// meaning of its own (the go-to and movement keys: the last cell).
+inline constexpr int16_t ctrl_c = 3;
 inline constexpr int16_t ctrl_d = 4;
 inline constexpr int16_t ctrl_e = 5;
 inline constexpr int16_t ctrl_g = 7;
 inline constexpr int16_t backspace = 8;
 inline constexpr int16_t tab = 9;
+inline constexpr int16_t ctrl_k = 11;
 inline constexpr int16_t enter = 13;
+inline constexpr int16_t ctrl_n = 14;
+inline constexpr int16_t ctrl_q = 17;
+inline constexpr int16_t ctrl_r = 18;
 inline constexpr int16_t ctrl_s = 19;
 inline constexpr int16_t ctrl_t = 20;
 inline constexpr int16_t ctrl_v = 22;
+inline constexpr int16_t ctrl_w = 23;
 inline constexpr int16_t ctrl_x = 24;
+inline constexpr int16_t ctrl_y = 25;
+inline constexpr int16_t ctrl_z = 26;
 inline constexpr int16_t escape = 27;
 inline constexpr int16_t del_char = 127;
 inline constexpr int16_t shift_tab = 271;
+inline constexpr int16_t alt_z = 300;
 inline constexpr int16_t f1 = 315;
 inline constexpr int16_t home = 327;
 inline constexpr int16_t up = 328;

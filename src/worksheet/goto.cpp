@@ -14,8 +14,6 @@ namespace mox::loop {
 namespace {
 
 constexpr int16_t goto_prompt_msg = 49;
-constexpr int16_t ctrl_c = 3;
-constexpr int16_t ctrl_r = 18;
 // Entry-line columns of the second key's echo and of the row field.
 constexpr int16_t echo_col = command_col + 1;
 constexpr int16_t row_col_one_letter = command_col + 2;
@@ -70,7 +68,7 @@ void go_to_address(State& st) {
   print_entry_at(st, echo_col, std::string(1, static_cast<char>(first)));
   for (;;) {
     const int16_t k = read_goto_key(st, row_col_one_letter);
-    if (k == ctrl_c || k == keys::backspace || k == keys::escape) return;
+    if (k == keys::ctrl_c || k == keys::backspace || k == keys::escape) return;
     if (is_letter(k)) {
       col = 26 * col + (k - 64);
       print_entry_at(st, row_col_one_letter, std::string(1, static_cast<char>(k)));
@@ -109,13 +107,13 @@ void go_to(State& st) {
       case keys::enter:
       case keys::escape:
         return;
-      case ctrl_r:
+      case keys::ctrl_r:
         echo("^R");
         st.cursor_col = st.first_free_col;
         st.cursor_row = st.first_free_row;
         st.last_direction = 0;
         return;
-      case ctrl_c:
+      case keys::ctrl_c:
         echo("^C");
         st.cursor_col = limit_col(st, st.last_col);
         st.cursor_row = static_cast<int16_t>(std::clamp<int>(st.last_row, 1, st.max_rows));

@@ -41,7 +41,6 @@ constexpr int16_t msg_no_room = 90;
 constexpr int16_t key_col = 15;
 constexpr int16_t row_field_col = 19;
 constexpr int16_t column_field_col = 22;
-constexpr int16_t ctrl_n = 14;
 
 // The index entry of (col, row), or nullptr outside the index.
 int16_t* entry_at(State& st, int col, int row) {
@@ -238,7 +237,7 @@ void insert_command(State& st) {
 
 void cmd_insert(State& st) {
   trapped(st, [&] {
-    if (st.key_code != ctrl_n) {
+    if (st.key_code != keys::ctrl_n) {
       insert_command(st);
       return;
     }

@@ -211,7 +211,7 @@ bool run_command(State& st, int16_t k) {
       hand_over(st, 'S');
       return true;
     case 'Q':
-    case 17:
+    case keys::ctrl_q:
       cmd_quit(st);
       return true;
     case 'B':

@@ -12,11 +12,6 @@ namespace mox::loop {
 
 namespace {
 
-// Key codes of the movement table that have no name in the key reader.
-constexpr int16_t ctrl_c = 3;
-constexpr int16_t ctrl_r = 18;
-constexpr int16_t ctrl_w = 23;
-constexpr int16_t ctrl_z = 26;
 // The row from which the row-number border is one column wider.
 constexpr int16_t wide_border_row = 950;
 // Rows the cursor may lie above or below the window and still be reached by
@@ -246,16 +241,16 @@ Next dispatch_movement(State& st) {
         if (st.smart_cursor != 2 || st.last_direction == 0) return Next::display;
         st.key_code = st.last_direction;
         continue;
-      case ctrl_z:
+      case keys::ctrl_z:
         return scroll_up_one(st);
-      case ctrl_w:
+      case keys::ctrl_w:
         return scroll_down_one(st);
       case keys::pgdn:
-      case ctrl_c:
+      case keys::ctrl_c:
         page_down(st);
         return Next::pass;
       case keys::pgup:
-      case ctrl_r:
+      case keys::ctrl_r:
         page_up(st);
         return Next::pass;
       case keys::home:

@@ -28,11 +28,6 @@ constexpr int16_t no_moxtab4_msg = 23;
 constexpr int16_t quit_question_msg = 7;
 constexpr int16_t quit_answer_col = 13;
 
-constexpr int16_t ctrl_k = 11;
-constexpr int16_t ctrl_n = 14;
-constexpr int16_t ctrl_q = 17;
-constexpr int16_t ctrl_y = 25;
-constexpr int16_t alt_z = 300;
 
 // Clears the worksheet and the screen and draws the empty window: the first
 // start, and the start again after Zap.
@@ -173,7 +168,7 @@ void delete_cursor_row(State& st) {
 void insert_cursor_row(State& st) {
   print_entry_at(st, command_col, "^N");
   st.insert_at = st.cursor_row;
-  st.key_code = ctrl_n;
+  st.key_code = keys::ctrl_n;
   cmd_insert(st);
 }
 
@@ -181,21 +176,21 @@ void insert_cursor_row(State& st) {
 // go straight back to the prompt.
 bool dispatch_command(State& st) {
   const int16_t k = st.key_code;
-  if (k == '=' || k == ctrl_q) {
+  if (k == '=' || k == keys::ctrl_q) {
     loop::go_to(st);
   } else if (k == '!') {
     recalculate_on_request(st);
-  } else if (k == alt_z) {
+  } else if (k == keys::alt_z) {
     run_debug(st);
   } else if (k == '"' || k == '\'' || k == '`') {
     cell_entry(st);
     st.entry_dirty = 1;
-  } else if (k == '/' || k == ctrl_k) {
+  } else if (k == '/' || k == keys::ctrl_k) {
     command_menu(st);
     st.entry_dirty = 1;
-  } else if (k == ctrl_y) {
+  } else if (k == keys::ctrl_y) {
     delete_cursor_row(st);
-  } else if (k == ctrl_n) {
+  } else if (k == keys::ctrl_n) {
     insert_cursor_row(st);
   } else if (k == keys::ctrl_g || k == keys::enter || k == keys::ctrl_v || k > 255 || k <= 0 ||
              k == keys::escape) {
