@@ -22,9 +22,6 @@ namespace {
 constexpr int16_t msg_clear = 1;
 constexpr int16_t msg_page_end = 47;
 constexpr int16_t msg_printing = 48;
-constexpr int16_t type_empty = 0;
-constexpr int16_t type_formula = 1;
-constexpr int16_t type_text = 3;
 constexpr int16_t just_centre = 1;
 constexpr int16_t just_right = 2;
 constexpr int row_number_field = 5;
@@ -105,7 +102,7 @@ class Printout {
       for (int16_t c = job_.first_col; c <= job_.last_col; ++c) {
         if (index_entry(st_, c, r) == 0) continue;
         RETRIEVE(st_, c, r);
-        if (st_.cell_type == type_empty) continue;
+        if (st_.cell_type == celltype::empty) continue;
         poll();
         listing_line(cell_line(c, r));
         if (st_.cell_is_external == 1)
@@ -332,7 +329,7 @@ class Printout {
     // A directive is taken again as the dot command it stands for, and a
     // formula that shows a text cell's text as that text: one more round.
     for (int round = 0; round < 2; ++round) {
-      if (st_.cell_type == type_text) {
+      if (st_.cell_type == celltype::text) {
         bool end = false;
         if (dot_command(st_.cell_text, end)) return end ? Cell::end_row : Cell::next;
       }
@@ -344,12 +341,12 @@ class Printout {
         }
         if (st_.cell_hide == 1 || st_.cell_hide == 3) return Cell::next;
       }
-      if (st_.cell_type == type_text) {
+      if (st_.cell_type == celltype::text) {
         if (keyword_text(st_.cell_text)) KEYWORD(st_);
         place_text(st_.cell_text, c, r, pos, w);
         return Cell::next;
       }
-      if (st_.cell_type == type_empty) return Cell::next;
+      if (st_.cell_type == celltype::empty) return Cell::next;
       st_.draw_width = static_cast<int16_t>(w);
       st_.cell_noprint = 0;
       st_.cell_nolf = 0;
@@ -362,7 +359,7 @@ class Printout {
         nolf = true;
         return Cell::next;
       }
-      if (st_.cell_type == type_text) {
+      if (st_.cell_type == celltype::text) {
         DETJUST(st_);
         continue;
       }
@@ -394,7 +391,7 @@ class Printout {
     } else {
       return false;
     }
-    st_.cell_type = type_text;
+    st_.cell_type = celltype::text;
     st_.cell_text = dot;
     return true;
   }
@@ -402,12 +399,12 @@ class Printout {
   // What a cell shows in show-formulas mode.
   std::string formula_view() {
     std::string shown = st_.cell_protected == 1 ? "[P]" : "";
-    if (st_.cell_type == type_formula) {
+    if (st_.cell_type == celltype::formula) {
       st_.work_text = st_.cell_text;
       DECODE(st_);
       shown += st_.work_text;
     } else {
-      if (st_.cell_type == type_text) shown += '"';
+      if (st_.cell_type == celltype::text) shown += '"';
       shown += st_.cell_text;
     }
     return shown;
@@ -499,7 +496,7 @@ class Printout {
     CELCOORD(st_, c, r, name);
     name.resize(6, ' ');
     line += name;
-    line += st_.cell_type == type_text ? 'T' : st_.cell_type == type_formula ? 'F' : 'V';
+    line += st_.cell_type == celltype::text ? 'T' : st_.cell_type == celltype::formula ? 'F' : 'V';
     line += st_.cell_decimals < 0 ? ' ' : static_cast<char>('0' + st_.cell_decimals % 10);
     line += st_.cell_justify == 1   ? 'C'
             : st_.cell_justify == 2 ? 'R'
@@ -518,7 +515,7 @@ class Printout {
     line += st_.cell_protected == 1 ? 'Y' : ' ';
     line += yes_no(st_.cell_zero_blank);
     line += ' ';
-    if (st_.cell_type == type_text) {
+    if (st_.cell_type == celltype::text) {
       line += st_.cell_text;
     } else {
       st_.work_text = st_.cell_text;

@@ -5,11 +5,11 @@
 
 #include "console/error.h"
 #include "console/keyboard.h"
-#include "platform/video.h"
 #include "console/screen.h"
 #include "formula/buildnum.h"
 #include "formula/detjust.h"
 #include "formula/keyword.h"
+#include "platform/video.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -394,7 +394,7 @@ void displine_body(State& st, int16_t r) {
     const int16_t col = static_cast<int16_t>(c);
     if (index_entry(st, col, r) != 0) {
       RETRIEVE(st, col, r);
-      if (st.cell_type != 0 || st.cell_protected == 1) {
+      if (st.cell_type != celltype::empty || st.cell_protected == 1) {
         if (gap < 0) gap = 0;
         print_blanks(st, line, x, gap, st.display_color);
         x += gap;

@@ -72,12 +72,12 @@ void decode_record(State& st, std::string_view letters, std::string_view l4, std
   st.cell_text.clear();
   st.cell_value = Decimal();
   const bool external = sheetfile::apply_attribute_letters(st, letters);
-  if (st.cell_type == 0) {
+  if (st.cell_type == celltype::empty) {
     // An unknown type letter: an empty cell, which keeps only its format.
-  } else if (st.cell_type == 3) {
+  } else if (st.cell_type == celltype::text) {
     st.cell_text = cut(l4, sheetfile::max_text);
     if (external) st.cell_xref = cut(l5, sheetfile::max_xref);
-  } else if (st.cell_type == 2 && external) {
+  } else if (st.cell_type == celltype::number && external) {
     st.cell_text = cut(trim_blanks(l4), sheetfile::max_text);
     if (!sheetfile::read_number(l4, st.cell_value)) st.cell_value = Decimal::error_marker();
     st.cell_xref = cut(l5, sheetfile::max_xref);
@@ -90,7 +90,7 @@ void decode_record(State& st, std::string_view letters, std::string_view l4, std
   }
   if (!st.cell_xref.empty()) XTERNAL(st);
   st.value_error = 0;
-  if (st.cell_type == 1 || st.cell_type == 2) {
+  if (st.cell_type == celltype::formula || st.cell_type == celltype::number) {
     if (st.keep_values == 1) {
       PARSER(st, st.cell_text, st.cell_code);
       if (st.formula_error == 1) st.cell_code.clear();
@@ -105,15 +105,15 @@ bool consolidate_record(State& st, int16_t col, int16_t row, std::string_view l4
   Decimal add;
   if (!sheetfile::read_number(l4, add)) return false;
   RETRIEVE(st, col, row);
-  if (st.cell_type == 1 || st.cell_type == 3) return false;
+  if (st.cell_type == celltype::formula || st.cell_type == celltype::text) return false;
   Decimal sum;
   try {
-    sum = (st.cell_type == 2 ? st.cell_value : Decimal()) + add;
+    sum = (st.cell_type == celltype::number ? st.cell_value : Decimal()) + add;
   } catch (const Trap&) {
     // The sum is beyond the range of numbers: the cell keeps its value.
     return false;
   }
-  st.cell_type = 2;
+  st.cell_type = celltype::number;
   st.cell_value = sum;
   st.cell_text = trim_blanks(sum.to_text());
   st.cell_code.clear();
@@ -129,7 +129,8 @@ bool store_loaded(State& st, int16_t col, int16_t row, bool keep_changed, bool& 
     return true;
   }
   const int16_t changed = st.sheet_changed;
-  const bool wanted = st.cell_type != 0 || st.cell_fmt_word1 != 0 || st.cell_fmt_word2 != 0;
+  const bool wanted =
+      st.cell_type != celltype::empty || st.cell_fmt_word1 != 0 || st.cell_fmt_word2 != 0;
   st.err_code = 0;
   UPDATE(st, col, row);
   if (keep_changed) st.sheet_changed = changed;

@@ -61,7 +61,7 @@ void write_body(State& st) {
     for (int16_t col = 1; col <= last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;
       RETRIEVE(st, col, row);
-      if (st.cell_type == 0) continue;
+      if (st.cell_type == celltype::empty) continue;
       sheetfile::append_cell_record(st, col, row, out);
     }
     if (out.size() >= flush_at) {

@@ -126,7 +126,7 @@ bool read_int(std::string_view line, int32_t lo, int32_t hi, int32_t& v) {
 
 std::string attribute_letters(const State& st) {
   std::string s(12, ' ');
-  s[0] = st.cell_type == 1 ? 'F' : st.cell_type == 3 ? 'T' : 'V';
+  s[0] = st.cell_type == celltype::formula ? 'F' : st.cell_type == celltype::text ? 'T' : 'V';
   s[1] = justify_letter(st.cell_justify);
   s[2] = decimals_letter(st.cell_decimals);
   s[3] = yes_no_letter(st.cell_commas);
@@ -166,13 +166,13 @@ void append_cell_record(State& st, int16_t col, int16_t row, std::string& out) {
   put_line(out, number_line(row));
   put_line(out, attribute_letters(st));
   const bool external = st.cell_is_external == 1;
-  if (st.cell_type == 3) {
+  if (st.cell_type == celltype::text) {
     put_line(out, st.cell_text);
     put_line(out, external ? std::string_view(st.cell_xref) : std::string_view());
     return;
   }
   put_line(out, number_line(st.cell_value));
-  if (st.cell_type == 2 && external) {
+  if (st.cell_type == celltype::number && external) {
     put_line(out, st.cell_xref);
     return;
   }

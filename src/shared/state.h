@@ -29,6 +29,13 @@ namespace mox {
 
 struct State;
 
+// The kinds of cell that `cell_type` (and a stored cell record) holds. An
+// unscoped enum in its own namespace: `celltype::formula` compares with and
+// assigns to the 16-bit field as it stands.
+namespace celltype {
+enum Kind : int16_t { empty = 0, formula = 1, number = 2, text = 3 };
+}  // namespace celltype
+
 // Lets a lower layer have a cell drawn without knowing who draws it: the
 // worksheet program installs its cell drawing here (recalculation redraws
 // each cell it changes); with none installed nothing is drawn.

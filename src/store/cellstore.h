@@ -96,14 +96,14 @@ inline bool peek_image_at(const State& st, size_t pos, int16_t& type, const uint
   const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int32_t>(entry) : entry);
   image = nullptr;
   if (slot == 0 || slot >= st.pool.size() / 16) {
-    type = 0;
+    type = celltype::empty;
     return true;
   }
   const uint8_t* b = st.pool.data() + slot * 16;
   const uint8_t flags = b[0];
   const int t = flags & recflag::type_mask;
   if (t >= 3) {  // text, and the types only damaged records have
-    type = 3;
+    type = celltype::text;
     return true;
   }
   if (flags & recflag::value) {

@@ -77,7 +77,7 @@ int used_rows(const State& st) {
 // False when the store reported an error.
 bool remove_cell(State& st, int col, int row) {
   if (entry_at(st, col, row) == 0) return true;
-  st.cell_type = 0;
+  st.cell_type = celltype::empty;
   st.cell_fmt_word1 = 0;
   st.cell_fmt_word2 = 0;
   st.cell_text.clear();

@@ -283,7 +283,7 @@ void edit_command(State& st) {
   const RangeAnswer a = decode_range_answer(st.range_spec, st.all_range);
   if (!a.found) return;
   RETRIEVE(st, a.c1, a.r1);
-  if (st.cell_type == 0) return;
+  if (st.cell_type == celltype::empty) return;
   if (st.cell_type == st.type_text && st.entry_mode == 0) {
     st.input_buf = field_of(st.cell_text, text_width(st));
     print_entry_at(st, number_field_col, "\"");

@@ -120,13 +120,13 @@ bool protect_applies(char answer, int16_t type) {
     case 'A':
       return true;
     case 'F':
-      return type == 1;
+      return type == celltype::formula;
     case 'V':
-      return type == 2;
+      return type == celltype::number;
     case 'T':
-      return type == 3;
+      return type == celltype::text;
     case 'N':
-      return type != 0;
+      return type != celltype::empty;
     default:
       return false;
   }
@@ -262,7 +262,7 @@ void recalc_range(State& st, const Range& range) {
   for (int16_t c = range.col2; c >= range.col1; --c) {
     for (int16_t r = range.row2; r >= range.row1; --r) {
       RETRIEVE(st, c, r);
-      if (st.cell_type == 1 || st.cell_type == 2) {
+      if (st.cell_type == celltype::formula || st.cell_type == celltype::number) {
         st.cell_code.clear();
         RECALC(st, c, r);
       }

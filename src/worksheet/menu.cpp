@@ -64,14 +64,14 @@ void blank_command(State& st) {
   for (int16_t row = row1; row <= row2 && !stopped; ++row) {
     for (int16_t col = col1; col <= col2; ++col) {
       RETRIEVE(st, col, row);
-      if (st.cell_type == 0) continue;
+      if (st.cell_type == celltype::empty) continue;
       if (read_cancel_key(st)) {
         stopped = true;
         break;
       }
       if (st.cell_protected == 1) continue;
       if (values_only && st.cell_type != st.type_number) continue;
-      st.cell_type = 0;
+      st.cell_type = celltype::empty;
       st.cell_text.clear();
       st.cell_xref.clear();
       st.cell_code.clear();

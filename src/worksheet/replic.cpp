@@ -196,7 +196,7 @@ bool cancel_polled(State& st) {
 // read back for its evaluation, which replaces the current-cell fields).
 struct Source {
   int col = 0, row = 0;
-  int16_t type = 0;
+  int16_t type = celltype::empty;
   int16_t word1 = 0, word2 = 0;
   Decimal value;
   std::string text;
@@ -219,7 +219,7 @@ End copy_cell(State& st, const Source& src, int col, int row) {
   UPDATE(st, c, r);
   if (st.err_code != 0) return End::failed;
   st.sheet_changed = 1;
-  if (src.type == 1) {
+  if (src.type == celltype::formula) {
     RETRIEVE(st, c, r);
     RECALC(st, c, r);
   }
@@ -251,7 +251,7 @@ End replicate(State& st, const Plan& plan) {
     src.text = st.cell_text;
     SHOWMSG(st, msg_replicating);
     st.replic_answers.assign({answers_end, 0, 0});
-    if (src.type == 1) {
+    if (src.type == celltype::formula) {
       std::string name;
       CELCOORD(st, static_cast<int16_t>(src.col), static_cast<int16_t>(src.row), name);
       if (!build_answers(st, plan.answer_col, src.text, name, adjust_all)) return End::cancelled;

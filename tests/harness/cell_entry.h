@@ -22,11 +22,11 @@ inline void set_entry(State& st, const std::string& entry) {
   st.cell_fmt_word1 = 0;
   st.cell_fmt_word2 = 0;
   if (!entry.empty() && entry[0] == '"') {
-    st.cell_type = 3;
+    st.cell_type = celltype::text;
     st.cell_text = entry.substr(1);
   } else {
     const bool formula = !entry.empty() && entry[0] == '=';
-    st.cell_type = formula ? 1 : 2;
+    st.cell_type = formula ? celltype::formula : celltype::number;
     st.work_text = formula ? entry.substr(1) : entry;
     ENCODE(st);
     st.cell_text = st.work_text;
@@ -37,7 +37,7 @@ inline void set_entry(State& st, const std::string& entry) {
 // Stores the current cell at (col, row); a formula is evaluated at once.
 inline void store_evaluated(State& st, int16_t col, int16_t row) {
   UPDATE(st, col, row);
-  if (st.cell_type == 1) {
+  if (st.cell_type == celltype::formula) {
     RETRIEVE(st, col, row);
     RECALC(st, col, row);
   }
