@@ -138,34 +138,36 @@ void remove_recovery_file(State& st, std::string_view sheet_file) {
   }
 }
 
-void refresh_recovery_image(State& st, bool force) {
+int refresh_recovery_image(State& st, bool force) {
   if (st.sheet_changed == 0 || !has_cells(st)) {
     if (g_image.published) pc::withdraw_recovery_image();
     g_image.published = false;
-    return;
+    return -1;
   }
   const int64_t now = now_ms(st);
   const int64_t interval = std::max<int64_t>(1000, 20 * g_image.took_ms);
-  if (!force && g_image.published && now - g_image.built_ms < interval && now >= g_image.built_ms)
-    return;
-  std::string path, temp;
+  const int64_t age = now - g_image.built_ms;
+  if (!force && g_image.published && age >= 0 && age < interval)
+    return static_cast<int>(interval - age);
+  std::string path;
   try {
     path = host_path(st.pc, recovery_name(st.sheet_file));
   } catch (const Trap&) {
-    return;
+    return -1;
   }
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  temp = dir + "." + leaf + "." + std::to_string(::getpid());
+  const std::string temp = dir + "." + leaf + "." + std::to_string(::getpid());
   pc::publish_recovery_image(path, temp, recovery_text(st));
   g_image.published = true;
   g_image.took_ms = now_ms(st) - now;
   g_image.built_ms = now_ms(st);
+  return -1;
 }
 
 void install_recovery(State& st) {
-  st.pc->before_wait = [&st] { refresh_recovery_image(st, false); };
+  st.pc->before_wait = [&st] { return refresh_recovery_image(st, false); };
   pc::set_stop_action([&st] { write_recovery_file(st); });
 }
 

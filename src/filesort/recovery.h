@@ -13,9 +13,11 @@
 //   or poll, outside any signal handler, from the cells as they are.
 // - On a fatal signal the handler can only write bytes prepared before:
 //   while the worksheet has unsaved changes, an image of the file is built
-//   whenever the program waits for a key (at most once a second, and less
-//   often for a worksheet that takes long to write out), so what a crash
-//   keeps is the worksheet as it was at the last such wait.
+//   when the program waits for a key (at most once a second, and less
+//   often for a worksheet that takes long to write out; a build put off is
+//   made once the time is up, if the program still waits), so what a crash
+//   keeps is the worksheet as it was at the last such wait, or, while the
+//   user types without a pause, at most a second or so before.
 // A normal Save of the worksheet removes its recovery file. Quit leaves a
 // recovery file of an earlier run in place: it holds work the user may not
 // have looked at yet, and the next start names it again.
@@ -47,7 +49,9 @@ void remove_recovery_file(State& st, std::string_view sheet_file);
 
 // Builds or drops the image the fatal handlers write, as the worksheet's
 // unsaved changes require; `force` builds it even when the last one is new.
-void refresh_recovery_image(State& st, bool force);
+// Returns the milliseconds after which a build put off now is due (call
+// again then if the program is still waiting), or -1 when none is.
+int refresh_recovery_image(State& st, bool force);
 
 // Wires the recovery file into the platform for the run of `st`: the image
 // built before key waits, the file written on a termination request.

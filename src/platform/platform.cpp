@@ -81,8 +81,9 @@ bool Platform::key_waiting() {
 
 BiosKey Platform::read_key() {
   if (!keys->key_waiting()) {
-    if (before_wait) before_wait();
+    int again = before_wait ? before_wait() : -1;
     present();
+    while (again >= 0 && !keys->wait_key(again)) again = before_wait();
   }
   return keys->read_key();
 }

@@ -467,26 +467,17 @@ bool CursesTerminal::has_colour() const {
 std::string CursesTerminal::unusable_reason() {
   const char* term = std::getenv("TERM");
   const std::string name = term != nullptr ? term : "";
-  if (name.empty())
-    return "moxtab: TERM is not set, so the screen cannot be drawn; set it to your terminal's "
-           "type (for example xterm-256color).";
+  if (name.empty()) return "moxtab: TERM is not set; set it to your terminal type (such as xterm).";
   TERMINAL* old = cur_term;
   int err = 0;
-  bool addressable = false;
-  if (setupterm(const_cast<char*>(name.c_str()), STDOUT_FILENO, &err) == OK) {
-    const char* cup = tigetstr(const_cast<char*>("cup"));
-    addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
-    TERMINAL* mine = set_curterm(old);
-    del_curterm(mine);
-  } else {
-    return "moxtab: the terminal type \"" + name +
-           "\" is not known to terminfo, so the screen cannot be drawn; set TERM to your "
-           "terminal's type.";
-  }
+  if (setupterm(const_cast<char*>(name.c_str()), STDOUT_FILENO, &err) != OK)
+    return "moxtab: terminal type \"" + name + "\" is unknown to terminfo; set TERM to yours.";
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  TERMINAL* mine = set_curterm(old);
+  del_curterm(mine);
   if (!addressable)
-    return "moxtab: the terminal type \"" + name +
-           "\" cannot move the cursor, so the screen cannot be drawn; run MOX-TAB in a "
-           "full-screen terminal.";
+    return "moxtab: terminal \"" + name + "\" cannot move the cursor; use a full-screen terminal.";
   return {};
 }
 
