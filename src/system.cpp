@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "configprint/moxtab3.h"
-#include "platform/real.h"
 #include "filesort/moxtab4.h"
+#include "filesort/recovery.h"
+#include "platform/real.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
 #include "startup/moxtab.h"
 #include "worksheet/moxtab2.h"
 
@@ -35,6 +38,12 @@ void attach_platform(State& st, pc::Platform& platform) {
 }
 
 int run_system(int argc, char** argv) {
+  const std::string refusal = pc::CursesTerminal::unusable_reason();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
+  pc::install_signal_handlers();
   std::string note;
   int status = 0;
   {
@@ -50,7 +59,12 @@ int run_system(int argc, char** argv) {
       command_line += argv[i];
     }
     st.profile_arg = command_line;
+    install_recovery(st);
     programs.run(st, "MOXTAB");
+    // The run is over: nothing of it is to be recovered.
+    pc::set_stop_action(nullptr);
+    pc::withdraw_recovery_image();
+    real->platform.before_wait = nullptr;
     note = std::move(st.exit_note);
     status = st.exit_status;
   }

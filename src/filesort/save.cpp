@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "filesort/exchange.h"
 #include "filesort/filename.h"
+#include "filesort/recovery.h"
 #include "filesort/sheetfile.h"
 #include "shared/files.h"
 #include "shared/trap.h"
@@ -24,6 +25,40 @@ using namespace filedlg;
 constexpr size_t flush_at = 64 * 1024;
 
 enum class Exists { write, backup, back_to_name, restart };
+
+}  // namespace
+
+void worksheet_text(State& st, const std::function<void(const std::string&)>& sink, bool progress) {
+  std::string out;
+  out.reserve(flush_at + 4096);
+  out.append(sheetfile::header);
+  out.append("\r\n");
+  const int16_t last_col = std::min<int16_t>(st.last_col, st.max_cols);
+  const int16_t last_row = std::min<int16_t>(st.last_row, st.max_rows);
+  for (int16_t row = 1; row <= last_row; ++row) {
+    for (int16_t col = 1; col <= last_col; ++col) {
+      if (index_entry(st, col, row) == 0) continue;
+      RETRIEVE(st, col, row);
+      if (st.cell_type == celltype::empty) continue;
+      sheetfile::append_cell_record(st, col, row, out);
+    }
+    if (out.size() >= flush_at) {
+      sink(out);
+      out.clear();
+    }
+    if (progress) show_address(st, 1, static_cast<int16_t>(row + 1));
+  }
+  out.append("END\r\n");
+  for (int16_t col = 1; col <= st.last_col && col <= 255; ++col) {
+    out.append(sheetfile::number_line(st.col_width[static_cast<size_t>(col)]));
+    out.append("\r\n");
+  }
+  out.append("END\r\n");
+  sheetfile::append_settings(st, out);
+  sink(out);
+}
+
+namespace {
 
 // The question for an existing file: Overwrite, Backup, N or Backspace
 // (back to the name), Esc (Save again from the start).
@@ -51,33 +86,8 @@ Exists ask_overwrite(State& st, const std::string& name) {
 
 void write_body(State& st) {
   const int16_t no = st.data_file;
-  std::string out;
-  out.reserve(flush_at + 4096);
-  out.append(sheetfile::header);
-  out.append("\r\n");
-  const int16_t last_col = std::min<int16_t>(st.last_col, st.max_cols);
-  const int16_t last_row = std::min<int16_t>(st.last_row, st.max_rows);
-  for (int16_t row = 1; row <= last_row; ++row) {
-    for (int16_t col = 1; col <= last_col; ++col) {
-      if (index_entry(st, col, row) == 0) continue;
-      RETRIEVE(st, col, row);
-      if (st.cell_type == celltype::empty) continue;
-      sheetfile::append_cell_record(st, col, row, out);
-    }
-    if (out.size() >= flush_at) {
-      st.files.write(no, out);
-      out.clear();
-    }
-    show_address(st, 1, static_cast<int16_t>(row + 1));
-  }
-  out.append("END\r\n");
-  for (int16_t col = 1; col <= st.last_col && col <= 255; ++col) {
-    out.append(sheetfile::number_line(st.col_width[static_cast<size_t>(col)]));
-    out.append("\r\n");
-  }
-  out.append("END\r\n");
-  sheetfile::append_settings(st, out);
-  st.files.write(no, out);
+  worksheet_text(
+      st, [&](const std::string& piece) { st.files.write(no, piece); }, true);
 }
 
 }  // namespace
@@ -93,6 +103,8 @@ void write_worksheet(State& st, const std::string& name, bool backup) {
     throw;
   }
   st.sheet_changed = 0;
+  // The work is on disk now: a recovery file of this worksheet is stale.
+  remove_recovery_file(st, name);
 }
 
 void save(State& st) {

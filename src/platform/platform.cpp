@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/signals.h"
+
 namespace mox::pc {
 
 void ProgramSwitch::add(const std::string& name, Main main) {
@@ -58,6 +60,7 @@ int run_outside(Terminal* terminal, const std::vector<std::string>& argv, bool r
         status = 0;
         break;
       }
+      if (const int sig = stop_requested()) stop_now(sig);
     }
   }
   if (terminal) terminal->resume();
@@ -77,12 +80,17 @@ bool Platform::key_waiting() {
 }
 
 BiosKey Platform::read_key() {
-  if (!keys->key_waiting()) present();
+  if (!keys->key_waiting()) {
+    int again = before_wait ? before_wait() : -1;
+    present();
+    while (again >= 0 && !keys->wait_key(again)) again = before_wait();
+  }
   return keys->read_key();
 }
 
 bool Platform::wait_key(int timeout_ms) {
   if (keys->key_waiting()) return true;
+  if (before_wait) before_wait();
   present();
   return keys->wait_key(timeout_ms);
 }

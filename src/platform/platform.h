@@ -153,6 +153,11 @@ class Platform {
   int32_t memory_paragraphs = 32767 + 2048;
   // The directory of the executable (where the installed message file is).
   std::string exe_dir;
+  // Called before the program waits for a key with none waiting: the idle
+  // moment for work that must not hold up typing (the recovery image). It
+  // returns how many milliseconds later it wants to be called again if no
+  // key comes meanwhile, or -1 for not until the next wait.
+  std::function<int()> before_wait;
   // Directories for drive letters ("A" to "Z"); a drive not listed is the
   // current directory.
   std::map<char, std::string> drives;

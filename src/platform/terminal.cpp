@@ -36,6 +36,7 @@
 
 #include "platform/colours.h"
 #include "platform/cp437.h"
+#include "platform/signals.h"
 
 namespace mox::pc {
 
@@ -84,24 +85,12 @@ int commonest_colour_key(const VideoMemory& video, int rows, int cols, ColourDep
   return best >= 0 && by_key[best] * 2 > rows * cols ? best : -1;
 }
 
-// Every signal whose default action ends the process. Ctrl-C and the
-// quit key are keys here, so SIGINT and SIGQUIT come only from outside.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGTERM,
-                                 SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGALRM, SIGUSR1,
-                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP};
-
 void restore_from_signal() {
   if (!g_screen_on) return;
   g_screen_on = 0;
   ssize_t ignored = write(STDOUT_FILENO, g_reset, g_reset_len);
   (void)ignored;
   if (g_have_saved_tty) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_tty);
-}
-
-void on_fatal_signal(int sig) {
-  restore_from_signal();
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
 // SIGWINCH and SIGCONT: noted for the key wait and the next showing, and
@@ -217,13 +206,11 @@ bool CursesTerminal::take_over() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
   sigaction(SIGCONT, &sa, nullptr);
-  sa.sa_handler = on_fatal_signal;
-  sa.sa_flags = SA_NODEFER;
-  for (int sig : kFatalSignals) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
-  }
+  install_signal_handlers();
+  set_signal_reset(restore_from_signal);
+  set_wake_fd(g_wake[1]);
+  // From here on the key wait sees a hang-up or SIGTERM and acts on it.
+  defer_requests(true);
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -477,6 +464,23 @@ bool CursesTerminal::has_colour() const {
   return from_terminfo;
 }
 
+std::string CursesTerminal::unusable_reason() {
+  const char* term = std::getenv("TERM");
+  const std::string name = term != nullptr ? term : "";
+  if (name.empty()) return "moxtab: TERM is not set; set it to your terminal type (such as xterm).";
+  TERMINAL* old = cur_term;
+  int err = 0;
+  if (setupterm(const_cast<char*>(name.c_str()), STDOUT_FILENO, &err) != OK)
+    return "moxtab: terminal type \"" + name + "\" is unknown to terminfo; set TERM to yours.";
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  TERMINAL* mine = set_curterm(old);
+  del_curterm(mine);
+  if (!addressable)
+    return "moxtab: terminal \"" + name + "\" cannot move the cursor; use a full-screen terminal.";
+  return {};
+}
+
 int CursesTerminal::columns() const {
   if (screen_ && !suspended_) return COLS;
   winsize ws{};
@@ -527,12 +531,12 @@ void CursesTerminal::restore() {
 
 void CursesTerminal::terminal_gone() {
   restore();
-  raise(SIGHUP);
-  std::exit(1);
+  stop_now(SIGHUP);
 }
 
 void CursesTerminal::pump(int timeout_ms) {
   if (!take_over()) return;
+  if (const int sig = stop_requested()) stop_now(sig);
   if (catch_up() && last_video_) draw(*last_video_);
   int wait = timeout_ms;
   if (decoder_.holding()) {
@@ -556,6 +560,7 @@ void CursesTerminal::pump(int timeout_ms) {
       terminal_gone();
     }
   }
+  if (const int sig = stop_requested()) stop_now(sig);
   if (catch_up() && last_video_) draw(*last_video_);
   if (decoder_.holding() && now_ms() - last_byte_ms_ >= esc_wait_ms_) decoder_.time_passed();
 }

@@ -6,10 +6,9 @@
 // from then on the terminal is in raw mode (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q,
 // Ctrl-V, Ctrl-Y are keys, not signals or flow control). It gives the
 // terminal back on every way out: the destructor, exit(), a signal whose
-// default action ends the process (SIGSEGV, SIGABRT, SIGTERM, SIGHUP,
-// SIGINT sent from outside and the rest; the signal then takes its default
-// action; one the process was started ignoring stays ignored) and
-// std::terminate.
+// default action ends the process (platform/signals.h: a hang-up or
+// SIGTERM is acted on at the next key wait or poll, a fatal signal at
+// once) and std::terminate.
 //
 // The screen: code page 437 bytes are shown as their Unicode glyphs (line
 // drawing characters of the terminal when the locale is not UTF-8), the PC
@@ -35,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/keydecode.h"
 #include "platform/platform.h"
@@ -65,6 +65,11 @@ class CursesTerminal final : public Terminal, public KeySource {
   // Gives the terminal back for good; later presents and key reads do not
   // take it again.
   void restore();
+
+  // Why the terminal named by TERM cannot show the screen (it has no
+  // cursor addressing, or terminfo does not know it), as one line for the
+  // user; empty when it can.
+  static std::string unusable_reason();
 
  private:
   enum class Colours { Mono, Eight, Sixteen };

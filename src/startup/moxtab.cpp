@@ -7,6 +7,7 @@
 #include "shared/msgfile.h"
 #include "startup/display_setup.h"
 #include "startup/logo.h"
+#include "startup/recovery_note.h"
 #include "startup/profile.h"
 #include "store/cellstore.h"
 
@@ -125,7 +126,7 @@ bool start_up(State& st) {
   // ahead of the KEYIN text.
   if (!take_startup_key(st)) {
     show_logo(st);
-    hold_logo(st, logo_hold_ms);
+    hold_logo(st, show_recovery_note(st) ? recovery_note_hold_ms : logo_hold_ms);
     take_startup_key(st);
   }
   std::fill(st.col_width.begin() + 1, st.col_width.end(), startup_column_width(st));
