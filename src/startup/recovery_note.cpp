@@ -59,11 +59,8 @@ bool show_recovery_note(State& st) {
   const std::vector<std::string> files = recovery_files(st);
   if (files.empty()) return false;
   const int col = logo_column(st.screen_width);
-  st.out_attr = st.display_color;
-  st.out_line = note_line;
-  st.out_col = static_cast<int16_t>(col);
-  st.out_text = recovery_note(files, std::max(st.screen_width - col, 1));
-  PRTSCRN(st);
+  PRTSCRN(st, note_line, static_cast<int16_t>(col),
+          recovery_note(files, std::max(st.screen_width - col, 1)));
   st.pc->present();
   return true;
 }
