@@ -117,30 +117,31 @@ TEST_F(ExchangeBadInputTest, MailMergeFiles) {
   check_all(ExchangeKind::mailmerge, "T.WS", files);
 }
 
-TEST_F(ExchangeBadInputTest, DifNumberOutOfRangeIsTheErrorReport) {
-  // Beyond the decimals' range, and too large to be rounded to the
-  // worksheet's two decimals.
-  for (const char* number : {"1E99", "9E61"}) {
-    t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V",
-                                "0," + std::string(number), "V"}));
-    EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), err::overflow) << number;
-    EXPECT_EQ(show(2, 2), "N:7= 7");
-    EXPECT_EQ(cells_stored(), 2);
-  }
-  t.write_file("T.WS", crlf({"7,9E61"}));
-  EXPECT_EQ(load(ExchangeKind::mailmerge, "T.WS"), err::overflow);
-  EXPECT_EQ(show(2, 2), "N:7= 7");
-  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
-  // Through the dialogue the error is reported and the end of Load is not
+TEST_F(ExchangeBadInputTest, NumbersOutOfRangeAreTheErrorValue) {
+  // Beyond the decimals' range, and the largest number, which rounding to
+  // the worksheet's two decimals leaves as it is.
+  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,1E999", "V",
+                              "0,9.9999999999999E62", "V", "0,7", "V"}));
+  EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), 0);
+  EXPECT_EQ(show(2, 2), "N:1E999=-1D-15");
+  EXPECT_EQ(show(3, 2), "N:9.9999999999999E+62= 9.9999999999999D+62");
+  EXPECT_EQ(show(4, 2), "N:7= 7");
+  t.write_file("T.WS", crlf({"1E999,9.9999999999999E62,7"}));
+  EXPECT_EQ(load(ExchangeKind::mailmerge, "T.WS"), 0);
+  EXPECT_EQ(show(2, 2), "N:1E999=-1D-15");
+  EXPECT_EQ(show(3, 2), "N:9.9999999999999E+62= 9.9999999999999D+62");
+  EXPECT_EQ(show(4, 2), "N:7= 7");
+  // Through the dialogue no error is reported and the end of Load is
   // reached.
+  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
   t.st.sheet_file = "OTHER";
   t.type(kClear).type("B2").type(kEnter).type(kEnter);
   command("Load", "T.DIF");
   t.st.files.open_input(t.st.data_file, "T.DIF");
-  EXPECT_FALSE(run([&] { return load_exchange(t.st, ExchangeKind::dif); }, nullptr));
-  EXPECT_EQ(t.st.err_code, err::overflow);
-  EXPECT_EQ(t.st.sheet_file, "OTHER");
-  EXPECT_FALSE(t.st.files.is_open(t.st.data_file));
+  EXPECT_TRUE(run([&] { return load_exchange(t.st, ExchangeKind::dif); }, nullptr));
+  EXPECT_EQ(t.st.err_code, 0);
+  EXPECT_EQ(t.st.sheet_file, "T.DIF");
+  EXPECT_EQ(show(3, 2), "N:1E99=-1D-15");
 }
 
 class ExchangeBadDatabaseTest : public ExchangeBadInputTest {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
 #include "filesort/exchange.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
@@ -103,7 +103,7 @@ int load(Bare& b, ExchangeKind kind, const std::string& file) {
       CELCOORD(b.st, c, r, name);
       const char kind_letter = b.st.cell_type == 1 ? 'F' : b.st.cell_type == 2 ? 'N' : 'T';
       const std::string shown =
-          b.st.cell_type == 3 ? b.st.cell_text : plain_number(b.st.cell_value);
+          b.st.cell_type == 3 ? b.st.cell_text : b.st.cell_value.to_cell_text();
       std::printf("%s %c %s\n", name.c_str(), kind_letter, shown.c_str());
     }
   }
