@@ -143,11 +143,16 @@ LoadEnd read_dif(State& st, ExchangeLines& lines, const ExchangeBlock& block, Lo
         go_on = false;
       }
     } else if (type == 0) {
+      // The value indicators NA and ERROR, which other programs write for
+      // a cell without a value, and a number beyond the range of numbers
+      // give the error value.
       const std::string_view digits =
           comma == std::string::npos ? std::string_view() : number_line.substr(comma + 1);
-      const Decimal value = file_number(digits);
-      go_on = loader.store_number(
-          value.is_error_marker() ? trim_blanks_view(digits) : value.to_cell_text(), value);
+      const std::string_view indicator = trim_blanks_view(text);
+      const bool no_value = indicator == "NA" || indicator == "ERROR";
+      const Decimal value = no_value ? Decimal::error_marker() : file_number(digits);
+      const std::string_view shown = no_value ? indicator : trim_blanks_view(digits);
+      go_on = loader.store_number(value.is_error_marker() ? shown : value.to_cell_text(), value);
     } else if (type == 1) {
       const std::string s = unquoted(text);
       if (s.empty()) {

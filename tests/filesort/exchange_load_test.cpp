@@ -71,14 +71,17 @@ TEST_F(ExchangeLoadTest, DifLinesAndWhatTheyStore) {
     std::vector<std::string> data;
     std::vector<std::string> a1_b1_a2;  // what A1, B1 and A2 hold afterwards
   } cases[] = {
-      // The value indicator is not used; the text is the standard form.
+      // A value indicator other than NA or ERROR is not used; the text is the
+      // standard form.
       {{"0,1.50", "X"}, {"N:1.5= 1.5", "was B1", "was A2"}},
       {{"0,-0.25", "V", "0,1E3", "V"}, {"N:-.25=-.25", "N:1000= 1000", "was A2"}},
-      {{"0,", "NA"}, {"N:0= 0", "was B1", "was A2"}},
+      {{"0,", "V"}, {"N:0= 0", "was B1", "was A2"}},
       // Exponents with either letter; the cell text has "E".
       {{"0,1.5e+20", "V", "0,2.5D-3", "V"}, {"N:1.5E+20= 1.5D+20", "N:.0025= .0025", "was A2"}},
       // A number beyond the range of numbers is the error value.
       {{"0,1E999", "V", "0,-9E99", "V"}, {"N:1E999=-1D-15", "N:-9E99=-1D-15", "was A2"}},
+      // So are the value indicators of a cell without a value.
+      {{"0,0", "NA", "0,0", "ERROR"}, {"N:NA=-1D-15", "N:ERROR=-1D-15", "was A2"}},
       // Strings lose one quote at each end where present, and a doubled
       // quote inside is one.
       {{"1,0", "\"abc\""}, {"T:abc", "was B1", "was A2"}},
