@@ -82,6 +82,16 @@ TEST_F(ExchangeSaveTest, MailMergeQuotesTextsAndLeavesEmptyAndErrorFieldsEmpty) 
   EXPECT_EQ(t.read_file("T.WS"), crlf({"12.5,", "\"Say  hi \",", "25,-3"}));
 }
 
+TEST_F(ExchangeSaveTest, NumbersInExponentFormAreWrittenWithE) {
+  put_number(1, 3, "1.5E20");
+  put_number(2, 3, "-1E-60");
+  write_block_as(ExchangeKind::mailmerge, {1, 3, 2, 3, true});
+  EXPECT_EQ(t.read_file("T.WS"), crlf({"1.5E+20,-1E-60"}));
+  write_block_as(ExchangeKind::dif, {1, 3, 2, 3, true});
+  EXPECT_NE(t.read_file("T.DIF").find(crlf({"0,1.5E+20", "V", "0,-1E-60", "V"})),
+            std::string::npos);
+}
+
 TEST_F(ExchangeSaveTest, FormattedEmptyCellsAreEmptyFields) {
   RETRIEVE(t.st, 2, 2);
   t.st.cell_justify = 2;

@@ -235,9 +235,11 @@ TEST_F(LoadTest, ConsolidateAddsIntoNumberAndEmptyCells) {
   text(1, 2, "words");
   formula(1, 3, "A1+1", Decimal::from_int(6));
   t.st.sheet_changed = 0;
-  t.write_file("C", sheet({" 1 ", " 1 ", "V", " 3 ",  "3", " 1 ", " 2 ", "V",  " 4 ",   "4",
-                           " 1 ", " 3 ", "V", " 5 ",  "5", " 1 ", " 4 ", "VR", " 2.5 ", "2.5",
-                           " 1 ", " 5 ", "T", "text", "",  " 1 ", " 6 ", "F",  " 8 ",   "A1+1"}));
+  t.write_file("C",
+               sheet({" 1 ",   " 1 ", "V",    " 3 ", "3",   " 1 ",  " 2 ",       "V",      " 4 ",
+                      "4",     " 1 ", " 3 ",  "V",   " 5 ", "5",    " 1 ",       " 4 ",    "VR",
+                      " 2.5 ", "2.5", " 1 ",  " 5 ", "T",   "text", "",          " 1 ",    " 6 ",
+                      "F",     " 8 ", "A1+1", " 2 ", " 1 ", "V",    " 1.5D+20 ", "1.5D+20"}));
   load("C", "C");
   ASSERT_EQ(t.started().back(), "MOXTAB2") << t.screen();
   RETRIEVE(t.st, 1, 1);
@@ -254,6 +256,9 @@ TEST_F(LoadTest, ConsolidateAddsIntoNumberAndEmptyCells) {
   EXPECT_EQ(t.st.cell_justify, 0);
   EXPECT_EQ(index_entry(t.st, 1, 5), 0);
   EXPECT_EQ(index_entry(t.st, 1, 6), 0);
+  // The text of a sum writes its exponent with "E", which the parser reads.
+  RETRIEVE(t.st, 2, 1);
+  EXPECT_EQ(t.st.cell_text, "1.5E+20");
   EXPECT_EQ(t.st.sheet_changed, 1);
 }
 
