@@ -232,6 +232,7 @@ void key_lines(const State& st, Lines& out) {
   out.text(!st.keyin_text.empty(), "KEYIN", st.keyin_text);
   out.flag(st.debug_on == 1, "DEBUG");
   out.flag(st.timing_on == 1, "TIMING");
+  out.flag(st.exchange_cp437 == 1, "EXCHANGE CODE PAGE 437");
 }
 
 }  // namespace

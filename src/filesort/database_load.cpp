@@ -46,7 +46,8 @@ void no_fields(State& st) {
 
 }  // namespace
 
-LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& block) {
+LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& block,
+                      LoadCounts& counts) {
   DatabaseCloser closer(st);
   close_database(st);
   const std::string base(name.substr(0, name.find('.')));
@@ -77,18 +78,19 @@ LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& blo
     const std::string data = files.read_record(st.file_db_dta, link);
     const std::string_view record(data);
     size_t offset = 0;
-    for (int j = 1; j <= fields; ++j) {
+    bool go_on = true;
+    for (int j = 1; go_on && j <= fields; ++j) {
       const auto width = static_cast<size_t>(st.xdb_field_len[static_cast<size_t>(j)]);
       const std::string_view text =
           offset < record.size() ? record.substr(offset, width) : std::string_view();
       offset += width;
       const std::string& field_name = st.xdb_field_name[static_cast<size_t>(j)];
       const bool numeric = !field_name.empty() && field_name.back() == '#';
-      const bool go_on =
-          numeric ? loader.store_number(text, Decimal::parse(text)) : loader.store_text(text);
-      if (!go_on) return loader.end();
+      go_on = numeric ? loader.store_number(text, file_number(text)) : loader.store_text(text);
     }
+    if (!go_on) break;
   }
+  counts.cut_texts += loader.cut_texts();
   return loader.end();
 }
 

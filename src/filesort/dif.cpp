@@ -1,5 +1,10 @@
 // DIF files: the header items, then per record "-1,0" and "BOT" and two
 // lines per field, then "-1,0" and "EOD".
+//
+// Numbers are written with "E" for the exponent and the error value as the
+// quoted text "ERROR", the forms today's spreadsheets read. Reading takes a
+// string's doubled double quotes (as other programs write a quote inside a
+// text) as one.
 #include <string>
 #include <string_view>
 
@@ -21,9 +26,9 @@ void add_field(State& st, std::string& out) {
   if (st.cell_type == st.type_number || st.cell_type == st.type_formula) {
     if (st.cell_value.is_error_marker()) {
       add_line(out, "1,0");
-      add_line(out, "ERROR");
+      add_line(out, "\"ERROR\"");
     } else {
-      add_line(out, "0," + plain_number(st.cell_value));
+      add_line(out, "0," + st.cell_value.to_cell_text());
       add_line(out, "V");
     }
     return;
@@ -58,11 +63,18 @@ bool line_type(std::string_view text, int& type) {
   return true;
 }
 
-// A string line without one leading and one trailing double quote.
-std::string_view unquoted(std::string_view s) {
+// A string line without one leading and one trailing double quote, and
+// with each pair of double quotes inside read as one.
+std::string unquoted(std::string_view s) {
   if (!s.empty() && s.front() == '"') s.remove_prefix(1);
   if (!s.empty() && s.back() == '"') s.remove_suffix(1);
-  return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    out.push_back(s[i]);
+    if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') ++i;
+  }
+  return out;
 }
 
 }  // namespace
@@ -82,7 +94,7 @@ void write_dif(State& st, const ExchangeBlock& b) {
   add_line(out, "DATA");
   add_line(out, "0,0");
   add_line(out, "\"\"");
-  st.files.write(st.data_file, out);
+  st.files.write(st.data_file, file_bytes(st, out));
   for (int32_t k = 0; k < block.records(); ++k) {
     out.clear();
     add_line(out, "-1,0");
@@ -91,7 +103,7 @@ void write_dif(State& st, const ExchangeBlock& b) {
       RETRIEVE(st, block.col(k, j), block.row(k, j));
       add_field(st, out);
     }
-    st.files.write(st.data_file, out);
+    st.files.write(st.data_file, file_bytes(st, out));
     block.show_progress(st, k);
   }
   out.clear();
@@ -100,26 +112,24 @@ void write_dif(State& st, const ExchangeBlock& b) {
   st.files.write(st.data_file, out);
 }
 
-LoadEnd read_dif(State& st, const ExchangeBlock& block) {
-  FileTable& files = st.files;
-  const int16_t no = st.data_file;
+LoadEnd read_dif(State& st, ExchangeLines& lines, const ExchangeBlock& block, LoadCounts& counts) {
   std::string line;
   std::string text;
   for (;;) {
-    if (!files.read_line(no, line) || line == "EOD") return LoadEnd::finished;
+    if (!lines.next(line) || line == "EOD") return LoadEnd::finished;
     if (line == "DATA") break;
   }
   // The "0,0" and string lines of DATA, and the "-1,0" and "BOT" of the
   // first record.
   for (int i = 0; i < 4; ++i) {
-    if (!files.read_line(no, line)) return LoadEnd::finished;
+    if (!lines.next(line)) return LoadEnd::finished;
   }
   BlockLoader loader(st, block);
   loader.next_record();
   for (;;) {
-    if (files.eof(no) || loader.interrupted()) break;
-    files.read_line(no, line);
-    files.read_line(no, text);
+    if (lines.at_end() || loader.interrupted()) break;
+    lines.next(line);
+    if (!lines.next(text)) text.clear();
     const size_t comma = line.find(',');
     const std::string_view number_line(line);
     int type = 2;
@@ -133,12 +143,18 @@ LoadEnd read_dif(State& st, const ExchangeBlock& block) {
         go_on = false;
       }
     } else if (type == 0) {
+      // The value indicators NA and ERROR, which other programs write for
+      // a cell without a value, and a number beyond the range of numbers
+      // give the error value.
       const std::string_view digits =
           comma == std::string::npos ? std::string_view() : number_line.substr(comma + 1);
-      const Decimal value = Decimal::parse(digits);
-      go_on = loader.store_number(plain_number(value), value);
+      const std::string_view indicator = trim_blanks_view(text);
+      const bool no_value = indicator == "NA" || indicator == "ERROR";
+      const Decimal value = no_value ? Decimal::error_marker() : file_number(digits);
+      const std::string_view shown = no_value ? indicator : trim_blanks_view(digits);
+      go_on = loader.store_number(value.is_error_marker() ? shown : value.to_cell_text(), value);
     } else if (type == 1) {
-      const std::string_view s = unquoted(text);
+      const std::string s = unquoted(text);
       if (s.empty()) {
         loader.skip_field();
       } else {
@@ -149,6 +165,8 @@ LoadEnd read_dif(State& st, const ExchangeBlock& block) {
     }
     if (!go_on) break;
   }
+  counts.cut_texts += loader.cut_texts();
+  counts.missing_chars += lines.missing();
   return loader.end();
 }
 

@@ -128,12 +128,6 @@ std::string_view exchange_kind_name(ExchangeKind kind) {
   return {};
 }
 
-std::string plain_number(const Decimal& value) {
-  std::string text = value.to_text();
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
                 bool backup) {
   SHOWMSG(st, kind == ExchangeKind::dif ? "Saving DIF format file . . ."
@@ -147,11 +141,35 @@ void save_block(State& st, ExchangeKind kind, std::string_view name, const Excha
   st.files.close(st.data_file);
 }
 
-LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name,
-                   const ExchangeBlock& block) {
-  if (kind == ExchangeKind::database) return read_database(st, name, block);
-  if (!st.files.is_open(st.data_file)) st.files.open_input(st.data_file, name);
-  return kind == ExchangeKind::dif ? read_dif(st, block) : read_mailmerge(st, block);
+LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
+                   LoadCounts* counts) {
+  LoadCounts local;
+  LoadCounts& c = counts != nullptr ? *counts : local;
+  if (kind == ExchangeKind::database) return read_database(st, name, block, c);
+  ExchangeLines lines(st, name);
+  return kind == ExchangeKind::dif ? read_dif(st, lines, block, c)
+                                   : read_mailmerge(st, lines, block, c);
+}
+
+void report_load_counts(State& st, const LoadCounts& counts) {
+  const auto wait_with = [&st](const std::string& text) {
+    do {
+      st.msg_text = text;
+      GETKEY(st);
+    } while (st.key_code != keys::enter);
+  };
+  if (counts.cut_texts == 1) {
+    wait_with("*1 text was longer than a cell holds and was cut. Press ENTER.");
+  } else if (counts.cut_texts > 1) {
+    wait_with("*" + std::to_string(counts.cut_texts) +
+              " texts were longer than a cell holds and were cut. Press ENTER.");
+  }
+  if (counts.missing_chars == 1) {
+    wait_with("*1 character that code page 437 lacks was read as \"?\". Press ENTER.");
+  } else if (counts.missing_chars > 1) {
+    wait_with("*" + std::to_string(counts.missing_chars) +
+              " characters that code page 437 lacks were read as \"?\". Press ENTER.");
+  }
 }
 
 void end_of_load(State& st, std::string_view name) {
@@ -178,11 +196,13 @@ ExchangeEnd load_exchange(State& st, ExchangeKind kind) {
   const ExchangeEnd end = block_dialogue(st, kind, true, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   LoadEnd loaded = LoadEnd::failed;
+  LoadCounts counts;
   try {
-    loaded = load_block(st, kind, st.cmd_params[2], block);
+    loaded = load_block(st, kind, st.cmd_params[2], block, &counts);
   } catch (const Trap& trap) {
     report(st, trap);
   }
+  report_load_counts(st, counts);
   if (loaded == LoadEnd::finished) end_of_load(st, st.cmd_params[2]);
   return ExchangeEnd::done;
 }

@@ -10,14 +10,19 @@
 // dialogue completed it; the block dialogue asks for elements 3 (the range)
 // and 4 ("Row" or "Column").
 //
+// Characters: DIF and mail-merge files are written in UTF-8, or in code
+// page 437 bytes when the profile asks for them (`exchange_cp437`). Their
+// readers decode a file that is well-formed UTF-8 and holds multi-byte
+// sequences; any other file is read as code page 437 bytes.
+//
 // Guarantees: files are outside input and never trusted. A load stores
 // cells only inside the block and inside the worksheet limits, reads every
 // line and record within what the file holds, and ends on a truncated or
-// foreign file as at its end; a number no decimal can hold, or an index
-// entry naming a data record the file does not have, is a run-time error
-// for the error report. A load never writes to its files. Saves go through
-// the file table's temporary-file output, so a failed save leaves the
-// previous file as it was.
+// foreign file as at its end; a number beyond the range of numbers is read
+// as the error value; an index entry naming a data record the file does
+// not have is a run-time error for the error report. A load never writes
+// to its files. Saves go through the file table's temporary-file output,
+// so a failed save leaves the previous file as it was.
 #pragma once
 
 #include <cstdint>
@@ -67,12 +72,20 @@ struct ExchangeBlock {
 // the command ends through the common return.
 enum class LoadEnd { finished, failed };
 
+// What a load changed in the texts it read, for the messages at its end:
+// texts cut to what a cell record holds, and characters of a UTF-8 file
+// that code page 437 lacks (each read as "?").
+struct LoadCounts {
+  int64_t cut_texts = 0;
+  int64_t missing_chars = 0;
+};
+
+// Shows a message for each count that is not 0, with the count, and waits
+// for Enter after each, as the memory-full message of a Load does.
+void report_load_counts(State& st, const LoadCounts& counts);
+
 // "DIF file", "Mail-merge file" or "MOX-DEX database".
 std::string_view exchange_kind_name(ExchangeKind kind);
-
-// The standard text form of a number without its leading blank ("12.5",
-// "-3", "0", ".5").
-std::string plain_number(const Decimal& value);
 
 // Shows the saving message, writes the block to the file `name` (DIF or
 // mail-merge) through the data file and closes it. A run-time error is
@@ -83,12 +96,10 @@ std::string plain_number(const Decimal& value);
 void save_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
                 bool backup = false);
 
-// The writers and readers of the two text forms on the data file, which
-// the caller has opened (for output, or for input).
+// The writers of the two text forms on the data file, which the caller has
+// opened for output.
 void write_dif(State& st, const ExchangeBlock& block);
 void write_mailmerge(State& st, const ExchangeBlock& block);
-LoadEnd read_dif(State& st, const ExchangeBlock& block);
-LoadEnd read_mailmerge(State& st, const ExchangeBlock& block);
 
 // Loads a database: `name` is the file name typed; the database is the
 // name up to its first "." with the extensions HDR, DTA and INX. A missing
@@ -96,12 +107,16 @@ LoadEnd read_mailmerge(State& st, const ExchangeBlock& block);
 // out the three database files are closed and `xdb_open` is empty; the
 // description read stays in `xdb_fields`, `xdb_field_name`,
 // `xdb_field_len` and `xdb_rec_len`.
-LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& block);
+LoadEnd read_database(State& st, std::string_view name, const ExchangeBlock& block,
+                      LoadCounts& counts);
 
-// Loads the block from `name` in the given form. For DIF and mail-merge
-// the data file is read; when it is not open, `name` is opened as the data
-// file first. Run-time errors are raised to the caller.
-LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block);
+// Loads the block from `name` in the given form; DIF and mail-merge files
+// are read as the data file (opened again after a first pass that finds
+// their characters' form). Adds what the load changed to `counts` when it
+// is given; the caller reports it. Run-time errors are raised to the
+// caller.
+LoadEnd load_block(State& st, ExchangeKind kind, std::string_view name, const ExchangeBlock& block,
+                   LoadCounts* counts = nullptr);
 
 // The end of Load for these forms: the window's columns placed again, the
 // border drawn again, `sheet_file` = `name`, a redraw pending.

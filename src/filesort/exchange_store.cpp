@@ -5,6 +5,8 @@
 
 #include "console/keyboard.h"
 #include "formula/formula.h"
+#include "shared/trap.h"
+#include "shared/utf8.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 
@@ -16,6 +18,57 @@ std::string one_line(std::string_view text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return out;
+}
+
+std::string file_bytes(const State& st, std::string_view text) {
+  return st.exchange_cp437 == 1 ? std::string(text) : cp437_to_utf8(text);
+}
+
+Decimal file_number(std::string_view text) {
+  try {
+    return Decimal::parse(text);
+  } catch (const Trap&) {
+    return Decimal::error_marker();
+  }
+}
+
+namespace {
+
+bool is_ascii(std::string_view line) {
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExchangeLines::ExchangeLines(State& st, std::string_view name)
+    : files_(st.files), no_(st.data_file) {
+  // Line ends are ASCII, so the file is well-formed UTF-8 exactly when
+  // every line is.
+  if (!files_.is_open(no_)) files_.open_input(no_, name);
+  bool any_multibyte = false;
+  bool well_formed = true;
+  std::string line;
+  while (well_formed && files_.read_line(no_, line)) {
+    if (is_ascii(line)) continue;
+    well_formed = is_multibyte_utf8(line);
+    any_multibyte = true;
+  }
+  utf8_ = well_formed && any_multibyte;
+  files_.close(no_);
+  files_.open_input(no_, name);
+}
+
+bool ExchangeLines::next(std::string& line) {
+  if (!files_.read_line(no_, line)) return false;
+  if (utf8_ && !is_ascii(line)) {
+    size_t missing = 0;
+    line = utf8_to_cp437(line, &missing);
+    missing_ += static_cast<int64_t>(missing);
+  }
+  return true;
 }
 
 SavedBlock::SavedBlock(const ExchangeBlock& block) : block_(block) {
@@ -101,14 +154,6 @@ bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& valu
   const int32_t row = next_row();
   ++field_;
   if (!wanted) return true;
-  if (type == st_.type_number) {
-    // The store rounds a number to its decimals whenever it reads one kept
-    // in the compact form, and the display rounds it for showing; a value
-    // too large to be rounded to the worksheet's decimals would fail there
-    // on every read, so it is refused here, as a number out of range.
-    Decimal rounded = value;
-    ROUND(rounded, st_.glob_decimals);
-  }
   const auto c = static_cast<int16_t>(col);
   const auto r = static_cast<int16_t>(row);
   st_.cell_type = type;
@@ -121,6 +166,7 @@ bool BlockLoader::store(int16_t type, std::string_view text, const Decimal& valu
   st_.cell_code.clear();
   st_.cell_is_external = 0;
   st_.marker_code.clear();
+  if (type == st_.type_text && text.size() > text_room(st_)) ++cut_texts_;
   if (type == st_.type_number && st_.keep_values == 1) {
     const std::string entry = st_.cell_text;
     PARSER(st_, entry, st_.cell_code);

@@ -32,6 +32,36 @@ inline constexpr size_t kLoadedTextMax = 200;
 // feeds become blanks, so no text can break the file's line structure.
 std::string one_line(std::string_view text);
 
+// Lines of a DIF or mail-merge file (code page 437 text) as they go into
+// the file: UTF-8, or unchanged when `exchange_cp437` is set.
+std::string file_bytes(const State& st, std::string_view text);
+
+// The value of a number read from a file, read as numbers are read (blanks
+// skipped, up to the first character that does not fit, no digits give 0);
+// a number beyond the range of numbers gives the error marker, the error
+// value.
+Decimal file_number(std::string_view text);
+
+// The lines of a DIF or mail-merge file. A file that is well-formed UTF-8
+// and holds multi-byte sequences is decoded to code page 437, each
+// character the code page lacks read as "?" and counted; any other file is
+// read as code page 437 bytes. Telling the two apart takes a first pass
+// over the whole file, after which it is opened again as the data file.
+class ExchangeLines {
+ public:
+  ExchangeLines(State& st, std::string_view name);
+  // The next line, decoded; false at the end of the file.
+  bool next(std::string& line);
+  bool at_end() { return files_.eof(no_); }
+  int64_t missing() const { return missing_; }
+
+ private:
+  FileTable& files_;
+  int16_t no_;
+  bool utf8_ = false;
+  int64_t missing_ = 0;
+};
+
 // The shape of a block being saved: its numbers of records and fields
 // (none when the block's corners are the wrong way round), the cell of
 // field j of record k (both from 0), and the progress shown after record k
@@ -67,9 +97,8 @@ class BlockLoader {
   void skip_field() { ++field_; }
 
   // Store a number, text, formula or empty cell at the position, then move
-  // on. False when the load must stop (memory full, or an error). A number
-  // too large to be rounded to the worksheet's decimals raises the overflow
-  // error (6).
+  // on. False when the load must stop (memory full, or an error). A text
+  // longer than its cell record holds is stored cut, and counted.
   bool store_number(std::string_view text, const Decimal& value);
   bool store_text(std::string_view text);
   bool store_formula(std::string_view encoded, const Decimal& value);
@@ -79,6 +108,7 @@ class BlockLoader {
   bool interrupted();
 
   LoadEnd end() const { return end_; }
+  int64_t cut_texts() const { return cut_texts_; }
 
  private:
   bool store(int16_t type, std::string_view text, const Decimal& value);
@@ -92,6 +122,12 @@ class BlockLoader {
   int32_t field_ = 0;    // fields of the current record passed so far
   bool stopped_ = false;
   LoadEnd end_ = LoadEnd::finished;
+  int64_t cut_texts_ = 0;
 };
+
+// The readers of the two text forms.
+LoadEnd read_dif(State& st, ExchangeLines& lines, const ExchangeBlock& block, LoadCounts& counts);
+LoadEnd read_mailmerge(State& st, ExchangeLines& lines, const ExchangeBlock& block,
+                       LoadCounts& counts);
 
 }  // namespace mox

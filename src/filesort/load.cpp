@@ -83,7 +83,7 @@ void decode_record(State& st, std::string_view letters, std::string_view l4, std
     st.cell_xref = cut(l5, sheetfile::max_xref);
   } else {
     if (!sheetfile::read_number(l4, st.cell_value)) st.cell_value = Decimal::error_marker();
-    st.work_text = l5.empty() ? trim_blanks(st.cell_value.to_text()) : cut(l5, sheetfile::max_text);
+    st.work_text = l5.empty() ? st.cell_value.to_cell_text() : cut(l5, sheetfile::max_text);
     encode_file_entry(st);
     st.cell_text = st.work_text;
     st.cell_type = st.is_constant == 1 ? 2 : 1;
@@ -115,7 +115,7 @@ bool consolidate_record(State& st, int16_t col, int16_t row, std::string_view l4
   }
   st.cell_type = celltype::number;
   st.cell_value = sum;
-  st.cell_text = trim_blanks(sum.to_text());
+  st.cell_text = sum.to_cell_text();
   st.cell_code.clear();
   st.marker_code.clear();
   return true;
@@ -175,7 +175,8 @@ void place_window(State& st) {
   st.redraw_pending = 1;
 }
 
-SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in, bool& lost) {
+SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in, bool& lost,
+                       LoadCounts& counts) {
   std::string l1, l2, l3, l4, l5;
   const int32_t cols = std::min<int32_t>(std::min<int16_t>(st.max_cols, st.index_cols), 255);
   const int32_t rows = std::min<int16_t>(st.max_rows, st.index_rows);
@@ -196,6 +197,7 @@ SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in,
       keep_changed = false;
     } else {
       decode_record(st, l3, l4, l5);
+      if (st.cell_type == 3 && l4.size() > text_room(st)) ++counts.cut_texts;
     }
     if (!store_loaded(st, c, r, keep_changed, lost)) return SheetLoadEnd::store_error;
     if (r != shown_row) {
@@ -270,9 +272,11 @@ SheetLoadEnd load_cells(State& st, SheetLoadMode mode, int16_t c1, int16_t r1, i
   CLRTITLE(st);
   Lines in{st};
   bool lost = false;
-  const SheetLoadEnd end = cell_loop(st, mode, Block{c1, r1, c2, r2}, in, lost);
+  LoadCounts counts;
+  const SheetLoadEnd end = cell_loop(st, mode, Block{c1, r1, c2, r2}, in, lost, counts);
   if (end == SheetLoadEnd::complete) {
     if (lost) wait_for_enter(st, memory_full_msg);
+    report_load_counts(st, counts);
     std::string line;
     for (int n = 1; in.next(line) && !sheetfile::is_end(line); ++n)
       sheetfile::read_width(st, n, line);

@@ -1,16 +1,21 @@
 // Mail-merge files: one line per record, fields separated by commas, texts
 // in double quotes (a double quote inside a text written as a blank),
 // numbers as their values, empty cells and error values as empty fields.
+//
+// Reading follows the comma-separated form other programs write: inside
+// quotes a doubled double quote is one and commas are text; an unquoted
+// field is a number when the whole field (blanks aside) is one, and a text
+// otherwise, never a formula, so dates, phone numbers and part numbers
+// (2004-03-05, 555-1234) stay the texts they are. A field does not go on
+// past the end of its line: a quote that is never closed takes the rest of
+// the line.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "filesort/exchange.h"
 #include "filesort/exchange_store.h"
-#include "formula/formula.h"
-#include "shared/trap.h"
 #include "store/cellstore.h"
-#include "store/encode.h"
 
 namespace mox {
 
@@ -25,35 +30,80 @@ void add_field(State& st, std::string& out) {
     out += '"';
   } else if ((st.cell_type == st.type_number || st.cell_type == st.type_formula) &&
              !st.cell_value.is_error_marker()) {
-    out += plain_number(st.cell_value);
+    out += st.cell_value.to_cell_text();
   }
 }
 
-// An unquoted field: a number cell when it translates as a constant, a
-// formula cell when it translates as a formula (its value comes with the
-// next recalculation; until then it holds the error marker, the value of
-// a formula not yet evaluated), and a text cell holding the field as read
-// when it does not translate at all.
-bool store_unquoted(State& st, BlockLoader& loader, std::string_view text) {
-  st.work_text.assign(text.substr(0, kLoadedTextMax));
-  encode_file_entry(st);
-  const std::string encoded = st.work_text;
-  std::string code;
-  PARSER(st, encoded, code);
-  const bool failed = st.formula_error == 1 || st.value_error == 1;
-  const bool constant = st.is_constant == 1;
-  st.formula_error = 0;
-  st.value_error = 0;
-  st.msg_no = 0;
-  if (failed) return loader.store_text(text);
-  if (!constant) return loader.store_formula(encoded, Decimal::error_marker());
-  Decimal value;
-  try {
-    value = Decimal::parse(encoded);
-  } catch (const Trap&) {
-    return loader.store_text(text);
+// Takes a quoted field off the front of `rest` (which begins with its
+// opening quote): the text up to the closing quote, each doubled quote read
+// as one. Whatever stands between the closing quote and the next comma is
+// dropped; `rest` continues after that comma, or is used up.
+std::string take_quoted(std::string_view& rest) {
+  std::string text;
+  size_t i = 1;
+  for (;;) {
+    const size_t quote = rest.find('"', i);
+    if (quote == std::string_view::npos) {
+      text.append(rest.substr(i));
+      rest = {};
+      return text;
+    }
+    text.append(rest.substr(i, quote - i));
+    if (quote + 1 < rest.size() && rest[quote + 1] == '"') {
+      text.push_back('"');
+      i = quote + 2;
+      continue;
+    }
+    const size_t comma = rest.find(',', quote + 1);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    return text;
   }
-  return loader.store_number(encoded, value);
+}
+
+// Takes an unquoted field off the front of `rest`: the text up to the next
+// comma, or the rest of the line.
+std::string_view take_unquoted(std::string_view& rest) {
+  const size_t comma = rest.find(',');
+  const std::string_view text = rest.substr(0, comma);
+  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  return text;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// True when `text` is a number and nothing else (blanks aside): an optional
+// sign, digits with an optional point, and an optional exponent of "E" (or
+// "D", the system's older exponent letter, in either case), an optional
+// sign and digits. Its size does not matter here.
+bool whole_number(std::string_view text) {
+  text = trim_blanks_view(text);
+  size_t i = 0;
+  const size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < n && is_digit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') ++i;
+  while (i < n && is_digit(text[i])) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == n || !is_digit(text[i])) return false;
+    while (i < n && is_digit(text[i])) ++i;
+  }
+  return i == n;
+}
+
+// An unquoted field that is not empty: a number cell (the error value when
+// the number is beyond the range of numbers, keeping the field as its
+// text) or a text cell holding the field as written.
+bool store_unquoted(BlockLoader& loader, std::string_view field) {
+  if (!whole_number(field)) return loader.store_text(field);
+  const std::string_view number = trim_blanks_view(field);
+  const Decimal value = file_number(number);
+  return loader.store_number(value.is_error_marker() ? number : value.to_cell_text(), value);
 }
 
 }  // namespace
@@ -69,58 +119,41 @@ void write_mailmerge(State& st, const ExchangeBlock& b) {
       add_field(st, out);
     }
     out += "\r\n";
-    st.files.write(st.data_file, out);
+    st.files.write(st.data_file, file_bytes(st, out));
     block.show_progress(st, k);
   }
 }
 
-LoadEnd read_mailmerge(State& st, const ExchangeBlock& block) {
-  FileTable& files = st.files;
-  const int16_t no = st.data_file;
+LoadEnd read_mailmerge(State& st, ExchangeLines& lines, const ExchangeBlock& block,
+                       LoadCounts& counts) {
   BlockLoader loader(st, block);
   std::string line;
   std::string_view rest;
   bool need_line = true;
   for (;;) {
     if (need_line) {
-      if (files.eof(no) || loader.interrupted()) break;
-      files.read_line(no, line);
+      if (lines.at_end() || loader.interrupted() || !lines.next(line)) break;
       if (!loader.next_record()) break;
       rest = line;
     }
     bool go_on = true;
     if (!rest.empty() && rest.front() == '"') {
-      const size_t close = rest.find('"', 1);
-      std::string_view text;
-      if (close == std::string_view::npos) {
-        text = rest.substr(1);
-        rest = {};
-      } else {
-        text = trim_blanks_view(rest.substr(1, close - 1));
-        rest.remove_prefix(close + 1);
-        if (!rest.empty() && rest.front() == ',') rest.remove_prefix(1);
-      }
+      const std::string text = take_quoted(rest);
       go_on = text.empty() ? loader.store_empty() : loader.store_text(text);
     } else {
-      const size_t comma = rest.find(',');
-      std::string_view text;
-      if (comma == std::string_view::npos) {
-        text = rest;
-        rest = {};
-      } else {
-        text = trim_blanks_view(rest.substr(0, comma));
-        rest.remove_prefix(comma + 1);
-      }
+      const std::string_view field = take_unquoted(rest);
       // A field of blanks alone is as empty as no field.
-      if (trim_blanks_view(text).empty() || !loader.wants_field()) {
+      if (trim_blanks_view(field).empty() || !loader.wants_field()) {
         loader.skip_field();
       } else {
-        go_on = store_unquoted(st, loader, text);
+        go_on = store_unquoted(loader, field);
       }
     }
     if (!go_on) break;
     need_line = rest.empty();
   }
+  counts.cut_texts += loader.cut_texts();
+  counts.missing_chars += lines.missing();
   return loader.end();
 }
 

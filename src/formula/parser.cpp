@@ -321,14 +321,16 @@ class Translator {
   }
 
   // The number literal at i: digits and points, and "E" followed by a sign
-  // or a digit; replaced by the item of its constant slot.
+  // or a digit; replaced by the item of its constant slot. "D" is read as
+  // "E", so that number texts in the older exponent form ("1.5D+20") keep
+  // their values.
   void literal(std::string& w, size_t i) {
     size_t j = i;
     while (j < w.size()) {
       const uint8_t c = at(w, j);
       if (is_digit(c) || c == '.') {
         ++j;
-      } else if (c == 'E' && j + 1 < w.size() &&
+      } else if ((c == 'E' || c == 'D') && j + 1 < w.size() &&
                  (w[j + 1] == '+' || w[j + 1] == '-' || is_digit(at(w, j + 1)))) {
         j += 2;
       } else {

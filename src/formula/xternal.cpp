@@ -76,13 +76,6 @@ bool read_whole_number(std::string_view text, Decimal& out) {
   return used == s.size();
 }
 
-// A number's text as a cell holds it: the plain text without its blank.
-std::string number_text(const Decimal& v) {
-  std::string t = v.to_text();
-  if (!t.empty() && t.front() == ' ') t.erase(0, 1);
-  return t;
-}
-
 void set_no_data(State& st) {
   st.cell_type = kTypeNumber;
   st.cell_value = Decimal::error_marker();
@@ -279,14 +272,14 @@ bool database_reference(State& st) {
     if (numeric) {
       Decimal v;
       if (!read_number(field, v)) return false;
-      set_number(st, v, number_text(v));
+      set_number(st, v, v.to_cell_text());
     } else {
       set_text(st, field);
     }
     return true;
   }
   if (!all) return false;
-  set_number(st, total, number_text(total));
+  set_number(st, total, total.to_cell_text());
   return true;
 }
 

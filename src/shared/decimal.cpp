@@ -367,10 +367,10 @@ struct DecimalAccess {
     if (key == 0) return;
     const uint64_t mag = static_cast<uint64_t>(key < 0 ? -key : key);
     const int e_byte = static_cast<int>(mag >> 47);
-    // x x 10^n beyond the range is an overflow, as the multiplication
-    // would be.
-    if (e_byte + n > 127) raise_error(err::overflow);
-    const int k = kExpBias - n - e_byte;  // digits to drop
+    // The digits to drop. None for a number whose 14 digits all lie before
+    // the n-th place: it is its own rounded value, even where x x 10^n would
+    // be beyond the range of numbers.
+    const int k = kExpBias - n - e_byte;
     if (k <= 0) return;
     if (k > 14) {
       x.key_ = 0;
@@ -617,6 +617,14 @@ std::string Decimal::to_text() const {
   const int ax = x < 0 ? -x : x;
   s.push_back(static_cast<char>('0' + ax / 10));
   s.push_back(static_cast<char>('0' + ax % 10));
+  return s;
+}
+
+std::string Decimal::to_cell_text() const {
+  std::string s = to_text();
+  if (s.front() == ' ') s.erase(0, 1);
+  const size_t d = s.find('D');
+  if (d != std::string::npos) s[d] = 'E';
   return s;
 }
 

@@ -65,6 +65,11 @@ class Decimal {
   // a point and the other digits when there are any, "D", the exponent's
   // sign and two digits (" 1D+14", " 1.5D+20", "-1D-15", " 3.3333333333333D-02").
   std::string to_text() const;
+  // The text of a number as a cell holds it and as the exchange files carry
+  // it: to_text() without its leading blank and with "E" for the exponent
+  // ("12.5", "-3", ".5", "1.5E+20"), which the formula parser and other
+  // programs read back.
+  std::string to_cell_text() const;
 
   // Rounds to the nearest integer (ties away from zero); a result outside
   // -32768..32767 raises 6.
@@ -168,7 +173,8 @@ class Decimal4 {
 };
 
 // Rounds x to n decimal places, ties away from zero; n > 14 leaves x as it is.
-// x x 10^n beyond the range raises 6.
+// A number with no digits after its n-th place is already rounded and stays
+// as it is, however large: rounding never overflows.
 void ROUND(Decimal& x, int16_t n);
 
 }  // namespace mox

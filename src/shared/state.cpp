@@ -212,6 +212,7 @@ void set_defaults(State& st) {
   st.key_delay = 0;
   st.debug_on = 0;
   st.timing_on = 0;
+  st.exchange_cp437 = 0;
 }
 
 }  // namespace mox

@@ -516,6 +516,9 @@ struct State {
   int16_t type_text{};
   // P: Profile timing setting.
   int16_t timing_on{};
+  // P: 1 = DIF and mail-merge files are written in code page 437 bytes
+  // (profile EXCHANGE CODE PAGE 437); 0 = in UTF-8.
+  int16_t exchange_cp437{};
   // P: Number of frozen title rows.
   int16_t title_rows{};
   // P: First frozen title column, 0 = none.

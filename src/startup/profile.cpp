@@ -410,6 +410,7 @@ constexpr Keyword keywords[] = {
     {"DELAY", Kind::prefix, set_number<&State::key_delay, -32768, 32767>},
     {"DEBUG", Kind::whole, set_flag<&State::debug_on, 1>},
     {"TIMING", Kind::whole, set_flag<&State::timing_on, 1>},
+    {"EXCHANGE CODE PAGE 437", Kind::whole, set_flag<&State::exchange_cp437, 1>},
     {"PROMPT", Kind::whole, set_prompt},
 };
 

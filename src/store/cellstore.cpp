@@ -556,6 +556,17 @@ void fetch_value_at(State& st, size_t pos) {
 
 }  // namespace
 
+size_t text_room(State& st) {
+  uint8_t rec[kGatherSize];
+  std::string text;
+  text.swap(st.cell_text);
+  const int16_t external = st.cell_is_external;
+  const int bare = build_record(st, rec);
+  st.cell_text.swap(text);
+  st.cell_is_external = external;
+  return static_cast<size_t>(record_max - bare);
+}
+
 int32_t pool_block_count(const State& st) {
   return static_cast<int32_t>(st.pool.size() / kBlock);
 }

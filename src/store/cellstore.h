@@ -68,6 +68,11 @@ void ZAP(State& st);
 // fields 0 and `cell_decimals` -1.
 void RETRIEVE(State& st, int16_t col, int16_t row);
 
+// How many bytes of `cell_text` the record of the current cell keeps: the
+// record limit less what its format words and external reference take. A
+// text cell whose text is longer is stored cut to this length.
+size_t text_room(State& st);
+
 // Fast read for evaluation: sets only `cell_type` and `cell_value` (text
 // cells and cells without a stored value give 0, except number cells in
 // the compact form, whose value comes from their text). Outside the limits

@@ -250,6 +250,7 @@ void change_everything(State& st) {
   st.keyin_text = "/GF[13]";
   st.debug_on = 1;
   st.timing_on = 1;
+  st.exchange_cp437 = 1;
 }
 
 TEST(ProfileWriter, LinesInTheOrderOfTheStatementTable) {
@@ -331,6 +332,7 @@ TEST(ProfileWriter, LinesInTheOrderOfTheStatementTable) {
       "KEYIN /GF[13]",
       "DEBUG",
       "TIMING",
+      "EXCHANGE CODE PAGE 437",
   };
   EXPECT_EQ(profile_lines(t.st), expected);
 }
@@ -374,7 +376,7 @@ Settings settings_of(State& st) {
         &State::graph2_screen,   &State::graph3_screen,    &State::graph1_print,
         &State::graph2_print,    &State::graph3_print,     &State::bracket_open,
         &State::bracket_close,   &State::insert_one_space, &State::debug_on,
-        &State::timing_on})
+        &State::timing_on,       &State::exchange_cp437})
     s.numbers.push_back(st.*f);
   for (int16_t State::*f : {&State::glob_commas, &State::glob_dollar, &State::glob_parens,
                             &State::glob_percent, &State::glob_zero_blank})

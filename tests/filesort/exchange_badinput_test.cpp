@@ -53,7 +53,9 @@ class ExchangeBadInputTest : public ExchangeTest {
       t.write_file(name, files[i]);
       const int16_t code = load(kind, name);
       const std::string what = name + " #" + std::to_string(i);
-      EXPECT_TRUE(code == 0 || code == err::overflow || code == err::read_past_end)
+      // Only a database index that names a record the data file lacks
+      // is an error; whatever DIF and mail-merge files hold is read.
+      EXPECT_TRUE(code == 0 || (kind == ExchangeKind::database && code == err::read_past_end))
           << what << " error " << code;
       EXPECT_EQ(t.read_file(name), files[i]) << what;
       expect_inside_block(what);
@@ -96,6 +98,9 @@ TEST_F(ExchangeBadInputTest, DifFiles) {
   files.push_back(head + std::string(1 << 20, '-') + "\r\nBOT\r\n");
   files.push_back(head + crlf({"0,1E99", "V"}));
   files.push_back(head + crlf({"0,1E-99", "V", "0,-1E62", "V", "32768,0", "\"x\""}));
+  // Malformed UTF-8, and strings whose quotes do not close.
+  files.push_back(head + crlf({"1,0", "\"\xc3\xbc\xe2\x82\"", "1,0", "\"\xf8\x88\x80\x80\x80\""}));
+  files.push_back(head + crlf({"1,0", "\"open", "1,0", "\"\"\"", "1,0", "\""}));
   std::string many = head;
   for (int i = 0; i < 40000; ++i) many += "-1,0\r\nBOT\r\n0,1\r\nV\r\n";
   files.push_back(many);
@@ -114,33 +119,39 @@ TEST_F(ExchangeBadInputTest, MailMergeFiles) {
   files.push_back(lines);
   files.push_back(crlf({"1E99,1E-99,-1E62,99999999999999999999", "IV1+IU32767,ZZ9999"}));
   files.push_back(std::string("\0\xff\xfe,\x01\x02", 7));
+  // Malformed UTF-8, quotes that never close, and a line longer than the
+  // file table reads of a line.
+  files.push_back(crlf({"\"\xc3\xbc\",\xed\xa0\x80,\xc3", "\xe2\x82\xac,\xc0\x80"}));
+  files.push_back(crlf({"\"ab\"\"", "\"\"\"", "x,\"", "\",\""}));
+  files.push_back("\"" + std::string(20 << 20, 'x') + "\r\n1\r\n");
   check_all(ExchangeKind::mailmerge, "T.WS", files);
 }
 
-TEST_F(ExchangeBadInputTest, DifNumberOutOfRangeIsTheErrorReport) {
-  // Beyond the decimals' range, and too large to be rounded to the
-  // worksheet's two decimals.
-  for (const char* number : {"1E99", "9E61"}) {
-    t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V",
-                                "0," + std::string(number), "V"}));
-    EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), err::overflow) << number;
-    EXPECT_EQ(show(2, 2), "N:7= 7");
-    EXPECT_EQ(cells_stored(), 2);
-  }
-  t.write_file("T.WS", crlf({"7,9E61"}));
-  EXPECT_EQ(load(ExchangeKind::mailmerge, "T.WS"), err::overflow);
-  EXPECT_EQ(show(2, 2), "N:7= 7");
-  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
-  // Through the dialogue the error is reported and the end of Load is not
+TEST_F(ExchangeBadInputTest, NumbersOutOfRangeAreTheErrorValue) {
+  // Beyond the decimals' range, and the largest number, which rounding to
+  // the worksheet's two decimals leaves as it is.
+  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,1E999", "V",
+                              "0,9.9999999999999E62", "V", "0,7", "V"}));
+  EXPECT_EQ(load(ExchangeKind::dif, "T.DIF"), 0);
+  EXPECT_EQ(show(2, 2), "N:1E999=-1D-15");
+  EXPECT_EQ(show(3, 2), "N:9.9999999999999E+62= 9.9999999999999D+62");
+  EXPECT_EQ(show(4, 2), "N:7= 7");
+  t.write_file("T.WS", crlf({"1E999,9.9999999999999E62,7"}));
+  EXPECT_EQ(load(ExchangeKind::mailmerge, "T.WS"), 0);
+  EXPECT_EQ(show(2, 2), "N:1E999=-1D-15");
+  EXPECT_EQ(show(3, 2), "N:9.9999999999999E+62= 9.9999999999999D+62");
+  EXPECT_EQ(show(4, 2), "N:7= 7");
+  // Through the dialogue no error is reported and the end of Load is
   // reached.
+  t.write_file("T.DIF", crlf({"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "0,1E99", "V"}));
   t.st.sheet_file = "OTHER";
   t.type(kClear).type("B2").type(kEnter).type(kEnter);
   command("Load", "T.DIF");
   t.st.files.open_input(t.st.data_file, "T.DIF");
-  EXPECT_FALSE(run([&] { return load_exchange(t.st, ExchangeKind::dif); }, nullptr));
-  EXPECT_EQ(t.st.err_code, err::overflow);
-  EXPECT_EQ(t.st.sheet_file, "OTHER");
-  EXPECT_FALSE(t.st.files.is_open(t.st.data_file));
+  EXPECT_TRUE(run([&] { return load_exchange(t.st, ExchangeKind::dif); }, nullptr));
+  EXPECT_EQ(t.st.err_code, 0);
+  EXPECT_EQ(t.st.sheet_file, "T.DIF");
+  EXPECT_EQ(show(3, 2), "N:1E99=-1D-15");
 }
 
 class ExchangeBadDatabaseTest : public ExchangeBadInputTest {

@@ -71,15 +71,26 @@ TEST_F(ExchangeLoadTest, DifLinesAndWhatTheyStore) {
     std::vector<std::string> data;
     std::vector<std::string> a1_b1_a2;  // what A1, B1 and A2 hold afterwards
   } cases[] = {
-      // The value indicator is not used; the text is the standard form.
+      // A value indicator other than NA or ERROR is not used; the text is the
+      // standard form.
       {{"0,1.50", "X"}, {"N:1.5= 1.5", "was B1", "was A2"}},
       {{"0,-0.25", "V", "0,1E3", "V"}, {"N:-.25=-.25", "N:1000= 1000", "was A2"}},
-      {{"0,", "NA"}, {"N:0= 0", "was B1", "was A2"}},
-      // Strings lose one quote at each end where present.
+      {{"0,", "V"}, {"N:0= 0", "was B1", "was A2"}},
+      // Exponents with either letter; the cell text has "E".
+      {{"0,1.5e+20", "V", "0,2.5D-3", "V"}, {"N:1.5E+20= 1.5D+20", "N:.0025= .0025", "was A2"}},
+      // A number beyond the range of numbers is the error value.
+      {{"0,1E999", "V", "0,-9E99", "V"}, {"N:1E999=-1D-15", "N:-9E99=-1D-15", "was A2"}},
+      // So are the value indicators of a cell without a value.
+      {{"0,0", "NA", "0,0", "ERROR"}, {"N:NA=-1D-15", "N:ERROR=-1D-15", "was A2"}},
+      // Strings lose one quote at each end where present, and a doubled
+      // quote inside is one.
       {{"1,0", "\"abc\""}, {"T:abc", "was B1", "was A2"}},
       {{"1,0", "abc"}, {"T:abc", "was B1", "was A2"}},
       {{"1,0", "\"a\"b\""}, {"T:a\"b", "was B1", "was A2"}},
-      {{"1,0", "\"\"\"\""}, {"T:\"\"", "was B1", "was A2"}},
+      {{"1,0", "\"\"\"\""}, {"T:\"", "was B1", "was A2"}},
+      {{"1,0", "\"He said \"\"yes\"\"\""}, {"T:He said \"yes\"", "was B1", "was A2"}},
+      // The error value as this system writes it, and as it wrote it before.
+      {{"1,0", "\"ERROR\"", "1,0", "ERROR"}, {"T:ERROR", "T:ERROR", "was A2"}},
       // An empty string stores nothing but takes its position.
       {{"1,0", "\"\"", "0,7", "V"}, {"was A1", "N:7= 7", "was A2"}},
       // Types other than -1, 0 and 1 take a position and store nothing.
@@ -216,25 +227,32 @@ TEST_F(ExchangeLoadTest, MailMergeFieldsAndWhatTheyStore) {
     std::vector<std::string> a1_to_d1;  // "" means the cell was emptied; "=" unchanged
   } cases[] = {
       {"1,2,3,4", {"N:1= 1", "N:2= 2", "N:3= 3", "N:4= 4"}},
-      // Quoted texts: blanks around removed, one comma after the quote.
-      {"\"a\",\" b \",\"c d\"", {"T:a", "T:b", "T:c d", "="}},
+      // Quoted texts as they stand, blanks and commas included; a doubled
+      // quote is one.
+      {"\"a\",\" b \",\"c, d\"", {"T:a", "T: b ", "T:c, d", "="}},
+      {"\"He said \"\"yes\"\"\",\"\"\"\"\"\",1", {"T:He said \"yes\"", "T:\"\"", "N:1= 1", "="}},
       // Two double quotes clear the cell; an empty unquoted field leaves it.
       {"\"\",,x", {"", "=", "T:x", "="}},
       {",,,5", {"=", "=", "=", "N:5= 5"}},
       {"   ,5", {"=", "N:5= 5", "=", "="}},
-      // A formula, a number, a word that does not translate.
-      {"A1+B1,42,hello,-7", {"F:A1+B1=-1D-15", "N:42= 42", "T:hello", "N:-7=-7"}},
-      {"2*3, 1.50 ,SUM(A1:A3),(1", {"F:2*3=-1D-15", "N:1.50= 1.5", "F:SUM(A1:A3)=-1D-15", "T:(1"}},
+      // An unquoted field is a number only when it is one as a whole
+      // (blanks aside), and a text as written otherwise: never a formula.
+      {"A1+B1,42,hello,-7", {"T:A1+B1", "N:42= 42", "T:hello", "N:-7=-7"}},
+      {"2*3, 1.50 ,SUM(A1:A3),(1", {"T:2*3", "N:1.5= 1.5", "T:SUM(A1:A3)", "T:(1"}},
+      {"2004-03-05,555-1234,12345-6789, lead",
+       {"T:2004-03-05", "T:555-1234", "T:12345-6789", "T: lead"}},
+      {"1e5,+2.5E-3,1.5D+20,1E",
+       {"N:100000= 100000", "N:.0025= .0025", "N:1.5E+20= 1.5D+20", "T:1E"}},
       // No closing quote: the rest of the line is the text.
-      {"1,\"open, text", {"N:1= 1", "T:open, text", "=", "="}},
-      // What follows a closing quote up to the next comma is a field.
-      {"\"a\"b,c", {"T:a", "T:b", "T:c", "="}},
+      {"1,\"open, \"\"text", {"N:1= 1", "T:open, \"text", "=", "="}},
+      // What follows a closing quote up to the next comma is dropped.
+      {"\"a\"b,c", {"T:a", "T:c", "=", "="}},
       // A trailing comma takes no further field.
       {"1,", {"N:1= 1", "=", "=", "="}},
       // An empty line is a record with nothing stored.
       {"", {"=", "=", "=", "="}},
-      // A number too large for a decimal does not translate: kept as text.
-      {"1E99,5", {"T:1E99", "N:5= 5", "=", "="}},
+      // A number beyond the range of numbers is the error value.
+      {"1E99,5", {"N:1E99=-1D-15", "N:5= 5", "=", "="}},
   };
   for (const Case& c : cases) {
     ZAP(t.st);
@@ -254,7 +272,7 @@ TEST_F(ExchangeLoadTest, MailMergeTextWithAQuoteComesBackWithABlank) {
   write_block_as(ExchangeKind::mailmerge, {1, 1, 2, 1, true});
   ZAP(t.st);
   read_block_as(ExchangeKind::mailmerge, "T.WS", from(1, 1));
-  EXPECT_EQ(show(1, 1), "T:He said  no");
+  EXPECT_EQ(show(1, 1), "T:He said  no ");
   EXPECT_EQ(show(2, 1), "N:.5= .5");
 }
 

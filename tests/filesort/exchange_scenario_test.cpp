@@ -53,7 +53,7 @@ TEST_F(ExchangeScenarioTest, MailMergeSavedAndLoadedBack) {
   ZAP(t.st);
   t.type("T.WS").type(kEnter).type(kEnter).type(kEnter);
   run_command('L');
-  EXPECT_EQ(show(1, 1), "T:Ann  A");
+  EXPECT_EQ(show(1, 1), "T:Ann  A ");
   EXPECT_EQ(show(2, 1), "N:-4=-4");
   EXPECT_EQ(show(3, 1), "N:.5= .5");
   EXPECT_EQ(t.st.sheet_file, "T.WS");

@@ -40,17 +40,6 @@ TEST(ExchangeKindFor, ExtensionsChooseTheForm) {
   }
 }
 
-TEST(PlainNumber, StandardTextWithoutTheLeadingBlank) {
-  struct Case {
-    const char* value;
-    const char* text;
-  } cases[] = {
-      {"0", "0"},        {"12.5", "12.5"},     {"-3", "-3"},      {"0.5", ".5"},
-      {"-0.25", "-.25"}, {"100000", "100000"}, {"1E20", "1D+20"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(plain_number(num(c.value)), c.text) << c.value;
-}
-
 // A1 12.5, B1 the text Say "hi", C1 the formula A1*2 worth 25; A2 a
 // formula holding the error marker, B2 empty, C2 -3.
 class ExchangeSaveTest : public ExchangeTest {
@@ -67,22 +56,23 @@ class ExchangeSaveTest : public ExchangeTest {
 
 TEST_F(ExchangeSaveTest, DifByRowsWrittenAsTabled) {
   write_block_as(ExchangeKind::dif, {1, 1, 3, 2, true});
-  EXPECT_EQ(
-      t.read_file("T.DIF"),
-      crlf({"TABLE", "0,1",  "\"\"", "VECTORS", "0,3", "\"\"",   "TUPLES", "0,2",  "\"\"",
-            "DATA",  "0,0",  "\"\"", "-1,0",    "BOT", "0,12.5", "V",      "1,0",  "\"Say \"hi\"\"",
-            "0,25",  "V",    "-1,0", "BOT",     "1,0", "ERROR",  "1,0",    "\"\"", "0,-3",
-            "V",     "-1,0", "EOD"}));
+  EXPECT_EQ(t.read_file("T.DIF"),
+            crlf({"TABLE",  "0,1",  "\"\"",   "VECTORS", "0,3",  "\"\"",
+                  "TUPLES", "0,2",  "\"\"",   "DATA",    "0,0",  "\"\"",
+                  "-1,0",   "BOT",  "0,12.5", "V",       "1,0",  "\"Say \"hi\"\"",
+                  "0,25",   "V",    "-1,0",   "BOT",     "1,0",  "\"ERROR\"",
+                  "1,0",    "\"\"", "0,-3",   "V",       "-1,0", "EOD"}));
 }
 
 TEST_F(ExchangeSaveTest, DifByColumnsMakesEachColumnARecord) {
   write_block_as(ExchangeKind::dif, {1, 1, 3, 2, false});
   EXPECT_EQ(
       t.read_file("T.DIF"),
-      crlf({"TABLE", "0,1",  "\"\"", "VECTORS",        "0,2", "\"\"",   "TUPLES", "0,3", "\"\"",
-            "DATA",  "0,0",  "\"\"", "-1,0",           "BOT", "0,12.5", "V",      "1,0", "ERROR",
-            "-1,0",  "BOT",  "1,0",  "\"Say \"hi\"\"", "1,0", "\"\"",   "-1,0",   "BOT", "0,25",
-            "V",     "0,-3", "V",    "-1,0",           "EOD"}));
+      crlf(
+          {"TABLE", "0,1",  "\"\"", "VECTORS",        "0,2", "\"\"",   "TUPLES", "0,3", "\"\"",
+           "DATA",  "0,0",  "\"\"", "-1,0",           "BOT", "0,12.5", "V",      "1,0", "\"ERROR\"",
+           "-1,0",  "BOT",  "1,0",  "\"Say \"hi\"\"", "1,0", "\"\"",   "-1,0",   "BOT", "0,25",
+           "V",     "0,-3", "V",    "-1,0",           "EOD"}));
 }
 
 TEST_F(ExchangeSaveTest, MailMergeQuotesTextsAndLeavesEmptyAndErrorFieldsEmpty) {
@@ -90,6 +80,16 @@ TEST_F(ExchangeSaveTest, MailMergeQuotesTextsAndLeavesEmptyAndErrorFieldsEmpty) 
   EXPECT_EQ(t.read_file("T.WS"), crlf({"12.5,\"Say  hi \",25", ",,-3"}));
   write_block_as(ExchangeKind::mailmerge, {1, 1, 3, 2, false});
   EXPECT_EQ(t.read_file("T.WS"), crlf({"12.5,", "\"Say  hi \",", "25,-3"}));
+}
+
+TEST_F(ExchangeSaveTest, NumbersInExponentFormAreWrittenWithE) {
+  put_number(1, 3, "1.5E20");
+  put_number(2, 3, "-1E-60");
+  write_block_as(ExchangeKind::mailmerge, {1, 3, 2, 3, true});
+  EXPECT_EQ(t.read_file("T.WS"), crlf({"1.5E+20,-1E-60"}));
+  write_block_as(ExchangeKind::dif, {1, 3, 2, 3, true});
+  EXPECT_NE(t.read_file("T.DIF").find(crlf({"0,1.5E+20", "V", "0,-1E-60", "V"})),
+            std::string::npos);
 }
 
 TEST_F(ExchangeSaveTest, FormattedEmptyCellsAreEmptyFields) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
 #include "filesort/files_fixture.h"
 #include "filesort/sheetfile.h"
+#include "platform/virtual.h"
 
 namespace mox::test {
 namespace {
@@ -235,9 +235,11 @@ TEST_F(LoadTest, ConsolidateAddsIntoNumberAndEmptyCells) {
   text(1, 2, "words");
   formula(1, 3, "A1+1", Decimal::from_int(6));
   t.st.sheet_changed = 0;
-  t.write_file("C", sheet({" 1 ", " 1 ", "V", " 3 ",  "3", " 1 ", " 2 ", "V",  " 4 ",   "4",
-                           " 1 ", " 3 ", "V", " 5 ",  "5", " 1 ", " 4 ", "VR", " 2.5 ", "2.5",
-                           " 1 ", " 5 ", "T", "text", "",  " 1 ", " 6 ", "F",  " 8 ",   "A1+1"}));
+  t.write_file("C",
+               sheet({" 1 ",   " 1 ", "V",    " 3 ", "3",   " 1 ",  " 2 ",       "V",      " 4 ",
+                      "4",     " 1 ", " 3 ",  "V",   " 5 ", "5",    " 1 ",       " 4 ",    "VR",
+                      " 2.5 ", "2.5", " 1 ",  " 5 ", "T",   "text", "",          " 1 ",    " 6 ",
+                      "F",     " 8 ", "A1+1", " 2 ", " 1 ", "V",    " 1.5D+20 ", "1.5D+20"}));
   load("C", "C");
   ASSERT_EQ(t.started().back(), "MOXTAB2") << t.screen();
   RETRIEVE(t.st, 1, 1);
@@ -254,6 +256,9 @@ TEST_F(LoadTest, ConsolidateAddsIntoNumberAndEmptyCells) {
   EXPECT_EQ(t.st.cell_justify, 0);
   EXPECT_EQ(index_entry(t.st, 1, 5), 0);
   EXPECT_EQ(index_entry(t.st, 1, 6), 0);
+  // The text of a sum writes its exponent with "E", which the parser reads.
+  RETRIEVE(t.st, 2, 1);
+  EXPECT_EQ(t.st.cell_text, "1.5E+20");
   EXPECT_EQ(t.st.sheet_changed, 1);
 }
 
@@ -430,6 +435,32 @@ TEST_F(LoadTest, MemoryFullStoresWhatFitsAndSaysSo) {
   EXPECT_EQ(small.started().back(), "MOXTAB2");
 }
 
+TEST_F(LoadTest, TextsLongerThanACellHoldsAreCutAndCounted) {
+  // A text cell without format holds 198 characters; a right-justified one
+  // gives two of them to its format.
+  t.write_file("LONG", sheet({" 1 ", " 1 ", "T", std::string(250, 'a'), "",  //
+                              " 1 ", " 2 ", "T", std::string(198, 'b'), "",  //
+                              " 1 ", " 3 ", "TR", std::string(198, 'c'), ""}));
+  t.st.double_escape = 0;
+  t.st.key_code = 'L';
+  t.type("LONG\rA");
+  t.run("MOXTAB4");
+  ASSERT_TRUE(t.script_ended());
+  EXPECT_TRUE(t.shows("2 texts were longer than a cell holds and were cut. Press ENTER."))
+      << t.screen();
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_text, std::string(198, 'a'));
+  RETRIEVE(t.st, 1, 2);
+  EXPECT_EQ(t.st.cell_text, std::string(198, 'b'));
+  RETRIEVE(t.st, 1, 3);
+  EXPECT_EQ(t.st.cell_text, std::string(196, 'c'));
+  // With Enter typed ahead the load goes on to the worksheet.
+  t.keys.keys.clear();
+  ZAP(t.st);
+  run('L', "LONG\rA\r");
+  EXPECT_EQ(t.started().back(), "MOXTAB2") << t.screen();
+}
+
 TEST_F(LoadTest, WidthsBeyondTheWorksheetAreIgnored) {
   Lines widths;
   for (int c = 1; c <= 70; ++c) widths.push_back(" " + std::to_string(c % 20) + " ");
@@ -548,6 +579,8 @@ TEST_F(LoadTest, DamagedRecordsStoreNothingOutsideTheWorksheet) {
     recs.insert(recs.end(), {" 2 ", " 9 ", "T", "sound", ""});
     const std::string bytes = sheet(recs);
     t.write_file("BAD", bytes);
+    // A text cut to what its cell holds is reported, and the load waits.
+    if (rec[2] == "T") t.type("\r");
     load_core("BAD");
     RETRIEVE(t.st, 2, 9);
     EXPECT_EQ(t.st.cell_text, "sound");

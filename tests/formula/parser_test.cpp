@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"2.5E-3", consts({"0.0025"}) + slot(1)},
         CodeCase{"1E5", consts({"100000"}) + slot(1)},
         CodeCase{"1E+5*.5", consts({"100000", "0.5"}) + slot(1) + slot(2) + "*"},
-        CodeCase{"5.", consts({"5"}) + slot(1)},
+        CodeCase{"1.5D+20", consts({"1.5E20"}) + slot(1)}, CodeCase{"5.", consts({"5"}) + slot(1)},
         CodeCase{"A1&B1|C1", ref(1, 1) + ref(2, 1) + "&" + ref(3, 1) + "|"},
         CodeCase{"(5%A1)", consts({"5", "100"}) + slot(1) + slot(2) + "*" + ref(1, 1) + "/"},
         CodeCase{"@A1 + B1", ref(1, 1) + ref(2, 1) + "+"}, CodeCase{"((A1))", ref(1, 1)},

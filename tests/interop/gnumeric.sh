@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# DIF and mail-merge files between MOX-TAB and Gnumeric, both ways:
-#   1. a DIF file saved by MOX-TAB opens in Gnumeric with the same numbers
-#      and texts;
-#   2. a mail-merge file saved by MOX-TAB reads as CSV;
-#   3. a DIF file saved by Gnumeric loads into MOX-TAB;
-#   4. a CSV file saved by Gnumeric loads into MOX-TAB as a mail-merge file;
-#   5. a DIF file of MOX-TAB saved again by Gnumeric loads back unchanged.
+# DIF and mail-merge files between MOX-TAB and Gnumeric (ssconvert), both
+# ways, with the one sheet of sheet.sh:
+#   1. Gnumeric reads MOX-TAB's DIF and mail-merge files: every cell is
+#      compared in the CSV file Gnumeric writes of what it read;
+#   2. Gnumeric's DIF and CSV files of what it read load back into MOX-TAB;
+#   3. the sheet made in Gnumeric, written by Gnumeric as DIF and as CSV,
+#      loads into MOX-TAB.
+# Gnumeric's own quirks, which the expectations below spell out:
+#   - its DIF writer writes numbers with %g, six significant digits
+#     (3.14159; 9.9999999999999E62 becomes 1e+63, beyond the range of
+#     MOX-TAB's numbers, which loads as the error value);
+#   - its DIF reader takes the file's bytes for Latin-1 (its DIF writer
+#     writes UTF-8), so each non-ASCII letter of a UTF-8 DIF file shows as
+#     two characters in Gnumeric; no option changes that;
+#   - it reads a text that looks like a date (2004-03-05) as a date, quoted
+#     or not, from DIF and CSV alike, and writes it back as 2004/03/05 in
+#     CSV and as its day number in DIF;
+#   - it writes double quotes inside a DIF string as they are, and an error
+#     cell as the number 0 with the value indicator NA in DIF and as the
+#     text #N/A in CSV.
 # $1 is the exchange driver (exchange_tool). Exits 77 (skipped) when
 # Gnumeric's ssconvert is not installed.
 set -euo pipefail
@@ -20,71 +33,44 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export HOME="$work"
+source "$(dirname "${BASH_SOURCE[0]}")/sheet.sh"
 
 # Gnumeric writes its own diagnostics on stderr; only its files count.
 convert() { ssconvert "$@" >/dev/null 2>&1; }
+csv_out=Gnumeric_stf:stf_csv
 
-check() {
-  local what=$1 expected=$2 actual=$3
-  if [ "$expected" != "$actual" ]; then
-    echo "FAIL: $what"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
-    exit 1
-  fi
-  echo "ok: $what"
-}
-
-# 1. MOX-TAB's DIF in Gnumeric.
 "$tool" save dif SHEET.DIF
-convert -I Gnumeric_dif:dif -T Gnumeric_stf:stf_csv SHEET.DIF from_dif.csv
-check "MOX-TAB DIF read by Gnumeric" \
-'12.5,Total,-3,0.25
-"a ""quoted"" word",1000000,,25
-0,"a, b",7,' "$(tr -d '\r' < from_dif.csv)"
-
-# 2. MOX-TAB's mail-merge file as CSV.
 "$tool" save ws SHEET.WS
 cp SHEET.WS sheet_ws.csv
-convert -T Gnumeric_stf:stf_csv sheet_ws.csv from_ws.csv
-check "MOX-TAB mail-merge read by Gnumeric as CSV" \
-'12.5,Total,-3,0.25
-"a  quoted  word",1000000,,25
-0,"a, b",7,' "$(tr -d '\r' < from_ws.csv)"
 
-# A sheet made in Gnumeric: texts, one with a blank, whole and decimal
-# numbers, a negative number, a large one, empty cells. (Gnumeric guesses
-# the separators of a CSV file it reads; quoted fields in the source would
-# make it guess differently.)
-printf '%s\n' 'name,amount,share' 'Anne,12.5,0.25' 'Bob Jr,-3,1e+20' ',7,' > source.csv
-expected='A1 T name
-B1 T amount
-C1 T share
-A2 T Anne
-B2 N 12.5
-C2 N .25
-A3 T Bob Jr
-B3 N -3
-C3 N 1D+20
-B4 N 7'
+# 1. Gnumeric reads MOX-TAB's files.
+convert -I Gnumeric_dif:dif -T $csv_out SHEET.DIF read_dif.csv
+with_cell dif.lst A4 T 2004/03/05 > expected
+compare "MOX-TAB DIF read by Gnumeric" csv expected read_dif.csv --latin1
+convert -T $csv_out sheet_ws.csv read_ws.csv
+with_cell ws.lst A4 T 2004/03/05 > expected
+compare "MOX-TAB mail-merge file read by Gnumeric as CSV" csv expected read_ws.csv
 
-# 3. Gnumeric's DIF in MOX-TAB.
-convert -T Gnumeric_dif:dif source.csv GNUMERIC.DIF
-check "Gnumeric DIF loaded by MOX-TAB" "$expected" "$("$tool" load dif GNUMERIC.DIF)"
+# 2. What Gnumeric read of the mail-merge file, written by Gnumeric, loads
+#    back. (Written from its reading of the DIF file its texts would carry
+#    the Latin-1 misreading above.)
+convert -T Gnumeric_dif:dif sheet_ws.csv AGAIN.DIF
+"$tool" load dif AGAIN.DIF > loaded
+with_cell ws.lst A4 N 38051 | with_cell /dev/stdin C1 E > expected
+compare "Gnumeric DIF of the mail-merge file loaded by MOX-TAB" listing expected loaded --digits 6
+convert -T $csv_out sheet_ws.csv AGAIN.WS
+"$tool" load ws AGAIN.WS > loaded
+with_cell ws.lst A4 T 2004/03/05 > expected
+compare "Gnumeric CSV of the mail-merge file loaded by MOX-TAB" listing expected loaded
 
-# 4. Gnumeric's CSV in MOX-TAB as a mail-merge file.
-convert -T Gnumeric_stf:stf_csv source.csv GNUMERIC.WS
-check "Gnumeric CSV loaded by MOX-TAB as mail-merge" "$expected" "$("$tool" load ws GNUMERIC.WS)"
+# 3. The sheet made in Gnumeric.
+convert -T Gnumeric_dif:dif SOURCE.xml GNUMERIC.DIF
+"$tool" load dif GNUMERIC.DIF > loaded
+with_cell source.lst C3 E | with_cell /dev/stdin C1 E > expected
+compare "Gnumeric's sheet as DIF loaded by MOX-TAB" listing expected loaded --digits 6
+convert -T $csv_out SOURCE.xml GNUMERIC.WS
+"$tool" load ws GNUMERIC.WS > loaded
+with_cell source.lst C3 T '#N/A' > expected
+compare "Gnumeric's sheet as CSV loaded by MOX-TAB" listing expected loaded
 
-# 5. Through Gnumeric and back: MOX-TAB's DIF saved again by Gnumeric loads
-#    with every value and text (the formula comes back as its value).
-convert -I Gnumeric_dif:dif -T Gnumeric_dif:dif SHEET.DIF AGAIN.DIF
-check "MOX-TAB DIF saved again by Gnumeric and loaded" 'A1 N 12.5
-B1 T Total
-C1 N -3
-D1 N .25
-A2 T a "quoted" word
-B2 N 1000000
-D2 N 25
-A3 N 0
-B3 T a, b
-C3 N 7' "$("$tool" load dif AGAIN.DIF)"
+exit $failed

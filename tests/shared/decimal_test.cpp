@@ -565,6 +565,31 @@ TEST(DecimalText, NumberToText) {
   EXPECT_EQ(Decimal::from_int(100000).to_text(), " 100000");
 }
 
+// The cell text drops the leading blank and writes the exponent with "E",
+// and reads back to the same value.
+TEST(DecimalText, CellText) {
+  const struct {
+    const char* value;
+    const char* text;
+  } table[] = {
+      {"0", "0"},
+      {"12.5", "12.5"},
+      {"-3", "-3"},
+      {"0.5", ".5"},
+      {"-0.25", "-.25"},
+      {"100000", "100000"},
+      {"1.5E20", "1.5E+20"},
+      {"-1.2345678901234E-5", "-1.2345678901234E-05"},
+      {"1E-60", "1E-60"},
+      {"9.9999999999999E62", "9.9999999999999E+62"},
+  };
+  for (const auto& row : table) {
+    const Decimal v = D(row.value);
+    EXPECT_EQ(v.to_cell_text(), row.text) << row.value;
+    EXPECT_EQ(Decimal::parse(v.to_cell_text()), v) << row.value;
+  }
+}
+
 TEST(DecimalText, TextToNumber) {
   const struct {
     const char* text;
@@ -806,9 +831,10 @@ TEST(DecimalRound, Table) {
       {"3.14159", 15, " 3.14159"},
       {"3.14159", 20, " 3.14159"},
       {"1.5E-20", 15, " 1.5D-20"},
-      {"1E55", 14, "#6"},
-      {"1E49", 14, "#6"},
-      {"-1E55", 14, "#6"},
+      {"1E55", 14, " 1D+55"},
+      {"1E49", 14, " 1D+49"},
+      {"-1E55", 14, "-1D+55"},
+      {"9.9999999999999E62", 2, " 9.9999999999999D+62"},
       {"1E55", 15, " 1D+55"},
   };
   for (const auto& row : table) {

@@ -125,6 +125,7 @@ TEST_F(ProfileStatement, SetsItsField) {
       {"DELAY", &State::key_delay, 0},
       {"DEBUG", &State::debug_on, 1},
       {"TIMING", &State::timing_on, 1},
+      {"exchange code page 437", &State::exchange_cp437, 1},
       // The texts around a statement: blanks, case, a final code 0.
       {"   border off   ", &State::border_on, 0},
       {std::string("BORDER OFF\0", 11), &State::border_on, 0},

@@ -342,6 +342,19 @@ TEST_F(FormatTest, DecimalsRecalculateAutomatically) {
   EXPECT_EQ(t.st.cell_value, Decimal::parse("0.6667"));
 }
 
+// Number cells loaded from older files hold their exponent with "D"; they
+// keep their values when their decimals change.
+TEST_F(FormatTest, DecimalsKeepTheValueOfANumberTextWithEitherExponentLetter) {
+  put(1, 1, 2, "1.5D+20");
+  put(2, 1, 2, "2.5E-3");
+  t.type("A1.B1\rD4\r").key(kEnter);
+  EXPECT_TRUE(run(cmd_format));
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::parse("1.5E20"));
+  RETRIEVE(t.st, 2, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::parse("0.0025"));
+}
+
 TEST_F(FormatTest, DecimalsWithManualRecalculationEvaluateOnlyTheRange) {
   t.st.manual_recalc = 1;
   put(1, 1, 2, "2");
