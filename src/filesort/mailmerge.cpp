@@ -82,11 +82,15 @@ bool whole_number(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && is_digit(text[i])) ++i, ++digits;
-  if (i < n && text[i] == '.') ++i;
-  while (i < n && is_digit(text[i])) ++i, ++digits;
-  if (digits == 0) return false;
+  const size_t start = i;
+  while (i < n && is_digit(text[i])) ++i;
+  bool any_digit = i > start;
+  if (i < n && text[i] == '.') {
+    const size_t point = ++i;
+    while (i < n && is_digit(text[i])) ++i;
+    any_digit = any_digit || i > point;
+  }
+  if (!any_digit) return false;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
