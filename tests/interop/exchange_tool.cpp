@@ -156,6 +156,11 @@ int load(Bare& b, ExchangeKind kind, const std::string& file) {
   return 0;
 }
 
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s save|load dif|ws FILE, or %s sheet\n", program, program);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,14 +171,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s save|load dif|ws FILE\n", argv[0]);
-    return 1;
+    return usage(argv[0]);
   }
   const std::string action = argv[1];
   const std::string form = argv[2];
   if ((action != "save" && action != "load") || (form != "dif" && form != "ws")) {
-    std::fprintf(stderr, "usage: %s save|load dif|ws FILE\n", argv[0]);
-    return 1;
+    return usage(argv[0]);
   }
   const ExchangeKind kind = form == "dif" ? ExchangeKind::dif : ExchangeKind::mailmerge;
   Bare b;
