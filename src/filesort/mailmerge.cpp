@@ -8,7 +8,7 @@
 // otherwise, never a formula, so dates, phone numbers and part numbers
 // (2004-03-05, 555-1234) stay the texts they are. A field does not go on
 // past the end of its line: a quote that is never closed takes the rest of
-// the line.
+// the line. Blanks before an opening quote are dropped.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -141,7 +141,11 @@ LoadEnd read_mailmerge(State& st, ExchangeLines& lines, const ExchangeBlock& blo
       rest = line;
     }
     bool go_on = true;
-    if (!rest.empty() && rest.front() == '"') {
+    // Blanks before an opening quote (a file written with ", " between
+    // its fields) do not make the field unquoted.
+    const size_t first = rest.find_first_not_of(' ');
+    if (first != std::string_view::npos && rest[first] == '"') {
+      rest.remove_prefix(first);
       const std::string text = take_quoted(rest);
       go_on = text.empty() ? loader.store_empty() : loader.store_text(text);
     } else {

@@ -245,6 +245,8 @@ TEST_F(ExchangeLoadTest, MailMergeFieldsAndWhatTheyStore) {
        {"N:100000= 100000", "N:.0025= .0025", "N:1.5E+20= 1.5D+20", "T:1E"}},
       // No closing quote: the rest of the line is the text.
       {"1,\"open, \"\"text", {"N:1= 1", "T:open, \"text", "=", "="}},
+      // Blanks before an opening quote are dropped.
+      {"1, \"a, b\",  \"\",x", {"N:1= 1", "T:a, b", "", "T:x"}},
       // What follows a closing quote up to the next comma is dropped.
       {"\"a\"b,c", {"T:a", "T:c", "=", "="}},
       // A trailing comma takes no further field.
