@@ -135,7 +135,7 @@ bool store_loaded(State& st, int16_t col, int16_t row, bool keep_changed, bool& 
   UPDATE(st, col, row);
   if (keep_changed) st.sheet_changed = changed;
   if (st.err_code != 0) return false;
-  if (wanted && st.memory_full == 1 && index_entry(st, col, row) == 0) lost = true;
+  if (wanted && st.store_failed == 1) lost = true;
   return true;
 }
 

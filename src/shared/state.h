@@ -382,6 +382,9 @@ struct State {
   int16_t mem_show_count{};
   // P: 1 = the cell store is full; the status line shows message 17.
   int16_t memory_full{};
+  // T: 1 = the last UPDATE found no room for the record even after
+  // compaction; the cell kept the record it had before.
+  int16_t store_failed{};
   // T: Number of the message to show.
   int16_t msg_no{};
   // P: Colour of the two status lines.

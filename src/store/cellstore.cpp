@@ -334,7 +334,7 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
   return next;
 }
 
-void store_cell(State& st, int16_t col, int16_t row);
+bool store_cell(State& st, int16_t col, int16_t row);
 
 // The numbers of number cells without a stored value (the compact form),
 // as fetch_value last worked them out from their text, by index position:
@@ -367,35 +367,75 @@ void store_value_only(State& st, int16_t col, int16_t row) {
   if (std::memcmp(v, image, 8) != 0) std::memcpy(v, image, 8);
 }
 
-void store_cell(State& st, int16_t col, int16_t row) {
-  if (outside(st, col, row)) return;
+// The blocks of a chain and their bytes as they were before a store, so
+// that a store that cannot complete puts the record back exactly as it was.
+struct SavedChain {
+  int n = 0;
+  int32_t block[kMaxChain];
+  uint8_t bytes[kMaxChain][kBlock];
+};
+
+// Walks the chain from `slot` as free_chain does, keeping every block.
+void save_chain(const State& st, int32_t slot, SavedChain& saved) {
+  saved.n = 0;
+  int32_t blocks = pool_block_count(st);
+  if (slot <= 0 || slot >= blocks) return;
+  int len = block_ptr(st, slot)[1];
+  while (saved.n < kMaxChain && slot > 0 && slot < blocks) {
+    const uint8_t* b = block_ptr(st, slot);
+    saved.block[saved.n] = slot;
+    std::memcpy(saved.bytes[saved.n], b, kBlock);
+    ++saved.n;
+    if (len <= kBlock) break;
+    slot = get16(b + kLinked);
+    len -= kLinked;
+  }
+}
+
+// Puts a saved chain back into its blocks, which the failed store has left
+// free again.
+void restore_chain(State& st, const SavedChain& saved) {
+  for (int i = 0; i < saved.n; ++i) {
+    std::memcpy(block_ptr(st, saved.block[i]), saved.bytes[i], kBlock);
+    --st.free_slots;
+  }
+}
+
+// Stores the current cell at (col, row). The old chain is freed first so
+// that its blocks serve the new record; when even the reserve cannot hold
+// the new record, the old record is put back where it was and the result
+// is false: the cell keeps what it held, and nothing is lost.
+bool store_cell(State& st, int16_t col, int16_t row) {
+  if (outside(st, col, row)) return true;
   int16_t& entry = st.cell_index[index_pos(st, col, row)];
-  st.cell_slot = static_cast<int16_t>(slot_of(st, entry));
-  free_chain(st, st.cell_slot);
+  const int32_t old_slot = slot_of(st, entry);
+  st.cell_slot = static_cast<int16_t>(old_slot);
+  SavedChain saved;
+  save_chain(st, old_slot, saved);
+  free_chain(st, old_slot);
   if (st.cell_type == 0 && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
     entry = 0;
     st.cell_slot = 0;
     st.cell_is_external = 0;
-    return;
+    return true;
   }
   uint8_t rec[kGatherSize];
   int len = build_record(st, rec);
   int32_t first = write_chain(st, rec, len);
   st.rec_len = rec[1];
-  st.cell_slot = static_cast<int16_t>(first);
   if (first == 0) {
-    // Not even the reserve had room: the cell is left empty and the store
-    // reports memory full.
-    entry = 0;
-    st.memory_full = 1;
+    restore_chain(st, saved);
+    st.cell_slot = static_cast<int16_t>(old_slot);
     st.free_slots = 0;
-    return;
+    return false;
   }
+  st.cell_slot = static_cast<int16_t>(first);
   bool negative = st.cell_type == 2 || st.cell_type == 3;
   entry = static_cast<int16_t>(negative ? -first : first);
   st.last_col = std::max(st.last_col, col);
   st.last_row = std::max(st.last_row, row);
   st.sheet_changed = 1;
+  return true;
 }
 
 // The current-cell fields, kept across a compaction so that the caller of
@@ -452,9 +492,12 @@ struct CurrentCell {
   }
 };
 
-// Rewrites every cell in the compact form.
+// Rewrites every cell in the compact form. An error cell keeps the code it
+// has as its marker code (not the marker code of the cell being stored).
 void compact(State& st) {
   CurrentCell kept(st);
+  std::string marker;
+  marker.swap(st.marker_code);
   st.keep_values = 0;
   store_io::show_message_now(st, kMsgCompacting);
   for (int16_t row = 1; row <= st.last_row; ++row) {
@@ -462,11 +505,14 @@ void compact(State& st) {
     for (int16_t col = 1; col <= st.last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;
       RETRIEVE(st, col, row);
+      st.marker_code.clear();
+      if (st.cell_value.is_error_marker()) st.marker_code.swap(st.cell_code);
       store_cell(st, col, row);
     }
   }
   store_io::show_message_now(st, kMsgClear);
   kept.restore(st);
+  st.marker_code.swap(marker);
 }
 
 void show_free_memory(State& st) {
@@ -801,6 +847,7 @@ void find_free_block(State& st) {
 }
 
 void UPDATE(State& st, int16_t col, int16_t row) {
+  st.store_failed = 0;
   store_io::trapped(st, [&] {
     if (st.value_only == 1) {
       st.value_only = 0;
@@ -810,7 +857,19 @@ void UPDATE(State& st, int16_t col, int16_t row) {
         return;
       }
     }
-    store_cell(st, col, row);
+    // A store that found no room even in the reserve is tried once more
+    // after compaction, which can only shrink records; if it still fails
+    // the cell keeps its previous record and memory is full.
+    bool stored = store_cell(st, col, row);
+    if (!stored && st.keep_values == 1) {
+      compact(st);
+      stored = store_cell(st, col, row);
+    }
+    if (!stored) {
+      st.store_failed = 1;
+      st.memory_full = 1;
+      st.free_slots = 0;
+    }
     bookkeeping(st);
   });
 }

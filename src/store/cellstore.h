@@ -153,6 +153,10 @@ void find_free_block(State& st);
 // as they were; `cell_is_external` follows `cell_xref`. Afterwards the
 // free-memory bookkeeping runs: the free figure on the status line, and on
 // exhaustion compaction (message 120) or memory full (message 17).
+// A store never loses the cell's previous record: when the new record finds
+// no room even in the reserve, the store compacts (in the full form) and
+// tries again, and if that fails too the old record stays in place,
+// `store_failed` is 1 and memory is full.
 void UPDATE(State& st, int16_t col, int16_t row);
 
 // Packs the current-cell format fields into `cell_fmt_word1` and
