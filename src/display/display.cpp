@@ -342,7 +342,7 @@ void dispcell_body(State& st, int16_t c, int16_t r, bool lit) {
   // empty cell can have been covered.
   if (index_entry(st, c, r) != 0) return;
   for (int k = c - 1; k >= st.left_col && k >= 1; --k) {
-    const int16_t e = index_entry(st, static_cast<int16_t>(k), r);
+    const CellEntry e = index_entry(st, static_cast<int16_t>(k), r);
     if (e == 0) continue;
     // Outside show-formulas mode only text cells spill, and text cells have
     // negative index entries.

@@ -145,8 +145,10 @@ struct SavedCell {
   int16_t type;
   Decimal value;
   std::string text, code, xref;
-  int16_t is_external, slot, word1, word2, commas, dollar, bargraph, hide, justify, parens, percent,
-      is_protected, zero_blank, decimals, rec_len;
+  int16_t is_external;
+  int32_t slot;
+  int16_t word1, word2, commas, dollar, bargraph, hide, justify, parens, percent, is_protected,
+      zero_blank, decimals, rec_len;
 };
 
 // The text of a cell whose value is the error marker, from its formula code.

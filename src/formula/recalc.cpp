@@ -169,7 +169,7 @@ void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& val
 // ordinary way.
 enum class Planned { done, ordinary, unknown };
 
-Planned recalc_planned(State& st, int16_t col, int16_t row, int16_t entry, Plan& p) {
+Planned recalc_planned(State& st, int16_t col, int16_t row, CellEntry entry, Plan& p) {
   if (!p.used || p.keep_values != st.keep_values) return Planned::unknown;
   const uint8_t* image;
   if (!record_equals(st, entry, p.bytes, p.rec_len, p.value_at, image)) return Planned::unknown;
@@ -261,7 +261,7 @@ void show_status(State& st, int passes_left) {
 // Finishes the plan drafted before the cell's recalculation: the code it
 // ran (the record's, or the translation kept for its text), and only while
 // the record still is what was drafted.
-void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& d, Plan& out) {
+void settle_plan(State& st, int16_t col, int16_t row, CellEntry entry, PlanDraft& d, Plan& out) {
   Plan& p = d.p;
   const Translation* memo = nullptr;
   if (!p.code_in_record) {
@@ -294,7 +294,7 @@ void settle_plan(State& st, int16_t col, int16_t row, int16_t entry, PlanDraft& 
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell.
-void sweep_cell(State& st, int16_t col, int16_t row, int16_t entry, Plan* plan_at) {
+void sweep_cell(State& st, int16_t col, int16_t row, CellEntry entry, Plan* plan_at) {
   if (entry < 0) {
     if (st.recalc_values != 1) return;
     RETRIEVE(st, col, row);
@@ -351,7 +351,7 @@ void whole_pass(State& st) {
         const int16_t col = static_cast<int16_t>(st.calc_by_rows == 1 ? n : o);
         const int16_t row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : n);
         const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
-        const int16_t entry = st.cell_index[pos];
+        const CellEntry entry = st.cell_index[pos];
         if (entry == 0) continue;
         if (until_poll == 0) {
           if (poll_for_cancel(st)) {

@@ -151,6 +151,9 @@ class Platform {
   FileSystem* fs = nullptr;
   // Memory available for the cell pool, in 16-byte paragraphs.
   int32_t memory_paragraphs = 32767 + 2048;
+  // The machine's memory in kilobytes, the most a MEMORY statement may ask
+  // for the cell pool; 0 = no limit known.
+  int64_t machine_kb = 0;
   // The directory of the executable (where the installed message file is).
   std::string exe_dir;
   // Called before the program waits for a key with none waiting: the idle

@@ -69,6 +69,10 @@ class SystemPlatform : public RealPlatform {
     platform.printer = &printer_;
     platform.exe_dir = executable_dir(argv0);
     platform.drives = drive_settings([](const char* name) { return std::getenv(name); });
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && page_size > 0)
+      platform.machine_kb = static_cast<int64_t>(pages) * (page_size / 1024);
   }
 
  private:

@@ -1,8 +1,40 @@
 #include "shared/state.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 #include "shared/printers.h"
 
 namespace mox {
+
+namespace {
+
+// From this size on, zeroed memory is mapped from the system.
+constexpr size_t kMapFrom = size_t{1} << 20;
+
+}  // namespace
+
+void* zeroed_allocate(size_t bytes) {
+  if (bytes >= kMapFrom) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+  }
+  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void zeroed_free(void* p, size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes >= kMapFrom)
+    munmap(p, bytes);
+  else
+    std::free(p);
+}
 
 namespace {
 

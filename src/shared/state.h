@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,6 +36,47 @@ struct State;
 namespace celltype {
 enum Kind : int16_t { empty = 0, formula = 1, number = 2, text = 3 };
 }  // namespace celltype
+
+// One entry of the cell index: 0 empty, otherwise the first block of the
+// cell's record, negative for number and text cells.
+using CellEntry = int32_t;
+
+// Allocates zeroed memory. Large requests are mapped straight from the
+// system, which supplies zero pages only as they are first written, so a
+// large cell pool costs only the pages its cells use.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n) noexcept;
+  // Elements made without a value keep the zero bytes they were given.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
+void* zeroed_allocate(size_t bytes);
+void zeroed_free(void* p, size_t bytes) noexcept;
+
+template <class T>
+T* ZeroedAllocator<T>::allocate(size_t n) {
+  return static_cast<T*>(zeroed_allocate(n * sizeof(T)));
+}
+template <class T>
+void ZeroedAllocator<T>::deallocate(T* p, size_t n) noexcept {
+  zeroed_free(p, n * sizeof(T));
+}
+
+using PoolBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
 
 // Lets a lower layer have a cell drawn without knowing who draws it: the
 // worksheet program installs its cell drawing here (recalculation redraws
@@ -105,8 +147,10 @@ struct State {
   int16_t file_ext{};
   // K: Character code of "^".
   int16_t ch_caret{};
-  // T: Current cell: absolute value of its index entry (0 = empty).
-  int16_t cell_slot{};
+  // T: Current cell: absolute value of its index entry (0 = empty). Block
+  // numbers are 32-bit so that a pool chosen with MEMORY can pass 32767
+  // blocks.
+  int32_t cell_slot{};
   // T: Current cell format: commas (0 not set, 1 no, 2 yes).
   int16_t cell_commas{};
   // T: Current cell format: dollar sign (0, 1, 2).
@@ -129,8 +173,8 @@ struct State {
   int16_t cell_protected{};
   // P: Cell index: per cell 0 = empty, > 0 block number of a formula cell (or a formatted empty
   // cell), < 0 minus the block number of a number or text cell. A 1 × 1 index tells MOXTAB2 to
-  // re-create it.
-  std::vector<int16_t> cell_index{};
+  // re-create it. Entries are 32-bit block numbers (see cell_slot).
+  std::vector<CellEntry> cell_index{};
   // T: Current cell: 1 = external cell.
   int16_t cell_is_external{};
   // T: Current cell format: zero shown blank (0, 1, 2).
@@ -371,13 +415,13 @@ struct State {
   // P: 0 = recalculate after every entry (Auto), 1 = only on "!" (Manual).
   int16_t manual_recalc{};
   // P: Number of usable pool blocks.
-  int16_t pool_blocks{};
+  int32_t pool_blocks{};
   // P: Number of columns of the worksheet (start-up default 64, at most 255).
   int16_t max_cols{};
   // P: Number of rows (start-up default 256).
   int16_t max_rows{};
   // P: Free blocks left in the cell pool; 0 or less = full.
-  int16_t free_slots{};
+  int32_t free_slots{};
   // P: Stores left until the free-memory figure is shown again; 0 = at the next store.
   int16_t mem_show_count{};
   // P: 1 = the cell store is full; the status line shows message 17.
@@ -405,7 +449,7 @@ struct State {
   // T: Number of the last trapped error, 0 = none.
   int16_t err_code{};
   // P: Block where the next free-block search starts.
-  int16_t free_hint{};
+  int32_t free_hint{};
   // K: 0, used as "no".
   int16_t k_zero{};
   // T: Line editor switch.
@@ -668,7 +712,13 @@ struct State {
   int16_t index_cols = 0;
   int16_t index_rows = 0;
   // The cell pool: blocks of 16 bytes, block n at bytes 16n .. 16n + 15.
-  std::vector<uint8_t> pool;
+  PoolBytes pool;
+  // The cell memory the MEMORY statement asked for, in kilobytes; 0 keeps
+  // the simulated paragraph range of the platform (the written default).
+  int64_t memory_kb = 0;
+  // Bytes of the link at the end of a chained block: 2 while the pool has
+  // at most 65535 blocks, 4 beyond (set by ZAP).
+  int16_t link_bytes = 2;
 
   FileTable files;
   pc::Platform* pc = nullptr;

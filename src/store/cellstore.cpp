@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "shared/state.h"
@@ -13,11 +14,13 @@ namespace mox {
 namespace {
 
 constexpr int kBlock = 16;
-// Bytes of a record held by a block that links to a further block.
-constexpr int kLinked = 14;
-// A length byte can claim up to 255 bytes: 18 blocks of chain.
-constexpr int kMaxChain = 18;
-constexpr int kGatherSize = kMaxChain * kLinked + kBlock;
+// A block that links to a further block holds 14 record bytes and a 2-byte
+// link, or in a pool of more than 65535 blocks 12 bytes and a 4-byte link.
+constexpr int kNarrowLinked = 14;
+constexpr int32_t kNarrowBlocks = 65535;
+// A length byte can claim up to 255 bytes: at most 22 blocks of chain.
+constexpr int kMaxChain = 22;
+constexpr int kGatherSize = kMaxChain * kNarrowLinked + kBlock;
 // Stores between two showings of the free-memory figure.
 constexpr int16_t kShowEvery = 20;
 // Where the simulated free memory begins, as a paragraph number.
@@ -48,9 +51,29 @@ int16_t cell_type_of(uint8_t flags) {
 
 // The block a (possibly damaged) index entry points at; 0 when it points
 // outside the pool.
-int32_t slot_of(const State& st, int16_t entry) {
-  int32_t slot = entry < 0 ? -static_cast<int32_t>(entry) : entry;
-  return slot < pool_block_count(st) ? slot : 0;
+int32_t slot_of(const State& st, CellEntry entry) {
+  const int64_t slot = entry < 0 ? -static_cast<int64_t>(entry) : entry;
+  return slot < pool_block_count(st) ? static_cast<int32_t>(slot) : 0;
+}
+
+// Record bytes of a linked block, and the link that follows them.
+int linked_of(const State& st) {
+  return kBlock - st.link_bytes;
+}
+int32_t get_link(const State& st, const uint8_t* p) {
+  if (st.link_bytes == 2) return static_cast<int32_t>(p[0] | (p[1] << 8));
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return static_cast<int32_t>(v & 0x7FFFFFFF);
+}
+void put_link(const State& st, uint8_t* p, int32_t v) {
+  if (st.link_bytes == 2) {
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    return;
+  }
+  const uint32_t u = static_cast<uint32_t>(v);
+  std::memcpy(p, &u, 4);
 }
 
 const uint8_t* block_ptr(const State& st, int32_t k) {
@@ -79,13 +102,14 @@ int value_offset(uint8_t flags) {
 int gather(const State& st, int32_t slot, uint8_t* buf) {
   int32_t blocks = pool_block_count(st);
   if (slot <= 0 || slot >= blocks) return 0;
+  const int linked = linked_of(st);
   std::memcpy(buf, block_ptr(st, slot), kBlock);
   int len = buf[1];
   int read = 1;
-  while (kLinked * read + 2 < len) {
-    int32_t next = get16(buf + kLinked * read);
-    if (read == kMaxChain || next <= 0 || next >= blocks) return std::min(len, kLinked * read);
-    std::memcpy(buf + kLinked * read, block_ptr(st, next), kBlock);
+  while (linked * read + st.link_bytes < len) {
+    int32_t next = get_link(st, buf + linked * read);
+    if (read == kMaxChain || next <= 0 || next >= blocks) return std::min(len, linked * read);
+    std::memcpy(buf + linked * read, block_ptr(st, next), kBlock);
     ++read;
   }
   return len;
@@ -178,30 +202,32 @@ void decode_record(State& st, const uint8_t* buf, int len) {
 void free_chain(State& st, int32_t slot) {
   int32_t blocks = pool_block_count(st);
   if (slot <= 0 || slot >= blocks) return;
+  const int linked = linked_of(st);
   int len = block_ptr(st, slot)[1];
   for (int n = 0; n < kMaxChain && slot > 0 && slot < blocks; ++n) {
     uint8_t* b = block_ptr(st, slot);
-    int32_t next = len > kBlock ? get16(b + kLinked) : 0;
+    int32_t next = len > kBlock ? get_link(st, b + linked) : 0;
     std::memset(b, 0, kBlock);
     ++st.free_slots;
     if (len <= kBlock) break;
     slot = next;
-    len -= kLinked;
+    len -= linked;
   }
 }
 
-// Block count and size of the last piece of a record of length len.
-void chain_shape(int len, int& linked, int& last) {
+// Block count and size of the last piece of a record of length len, for
+// linked blocks of `piece` bytes.
+void chain_shape(int len, int piece, int& linked, int& last) {
   if (len <= kBlock) {
     linked = 0;
     last = len;
     return;
   }
-  linked = len / kLinked;
-  last = len % kLinked;
-  if (last <= 2) {
+  linked = len / piece;
+  last = len % piece;
+  if (last <= kBlock - piece) {
     --linked;
-    last += kLinked;
+    last += piece;
   }
 }
 
@@ -297,12 +323,13 @@ int build_record(State& st, uint8_t* rec) {
 // the first; returns the first block, or 0 when no block was left (the
 // blocks already taken are given back).
 int32_t write_chain(State& st, uint8_t* rec, int len) {
+  const int piece_size = linked_of(st);
   int linked = 0, last = 0;
   // A chain's last block must not read as free; trailing zero bytes that
   // would make a full last block all zero are not kept.
   for (;;) {
-    chain_shape(len, linked, last);
-    if (linked == 0 || last < kBlock || !all_zero(rec + linked * kLinked, last)) break;
+    chain_shape(len, piece_size, linked, last);
+    if (linked == 0 || last < kBlock || !all_zero(rec + linked * piece_size, last)) break;
     --len;
   }
   rec[1] = static_cast<uint8_t>(len);
@@ -321,11 +348,11 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
     uint8_t* b = block_ptr(st, st.cell_slot);
     std::memset(b, 0, kBlock);
     if (piece == linked) {
-      std::memcpy(b, rec + piece * kLinked, last);
+      std::memcpy(b, rec + piece * piece_size, last);
       if (last < kBlock && all_zero(b, last)) b[last] = 0xFF;
     } else {
-      std::memcpy(b, rec + piece * kLinked, kLinked);
-      put16(b + kLinked, static_cast<uint16_t>(next));
+      std::memcpy(b, rec + piece * piece_size, piece_size);
+      put_link(st, b + piece_size, next);
     }
     --st.free_slots;
     taken[ntaken++] = st.cell_slot;
@@ -357,7 +384,7 @@ std::vector<NumberMemo>& number_memo() {
 void store_value_only(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return;
   int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
-  st.cell_slot = static_cast<int16_t>(slot);
+  st.cell_slot = slot;
   if (slot == 0) return;
   uint8_t* b = block_ptr(st, slot);
   if (!(b[0] & recflag::value)) return;
@@ -380,6 +407,7 @@ void save_chain(const State& st, int32_t slot, SavedChain& saved) {
   saved.n = 0;
   int32_t blocks = pool_block_count(st);
   if (slot <= 0 || slot >= blocks) return;
+  const int linked = linked_of(st);
   int len = block_ptr(st, slot)[1];
   while (saved.n < kMaxChain && slot > 0 && slot < blocks) {
     const uint8_t* b = block_ptr(st, slot);
@@ -387,8 +415,8 @@ void save_chain(const State& st, int32_t slot, SavedChain& saved) {
     std::memcpy(saved.bytes[saved.n], b, kBlock);
     ++saved.n;
     if (len <= kBlock) break;
-    slot = get16(b + kLinked);
-    len -= kLinked;
+    slot = get_link(st, b + linked);
+    len -= linked;
   }
 }
 
@@ -407,9 +435,9 @@ void restore_chain(State& st, const SavedChain& saved) {
 // is false: the cell keeps what it held, and nothing is lost.
 bool store_cell(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return true;
-  int16_t& entry = st.cell_index[index_pos(st, col, row)];
+  CellEntry& entry = st.cell_index[index_pos(st, col, row)];
   const int32_t old_slot = slot_of(st, entry);
-  st.cell_slot = static_cast<int16_t>(old_slot);
+  st.cell_slot = old_slot;
   SavedChain saved;
   save_chain(st, old_slot, saved);
   free_chain(st, old_slot);
@@ -425,13 +453,13 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   st.rec_len = rec[1];
   if (first == 0) {
     restore_chain(st, saved);
-    st.cell_slot = static_cast<int16_t>(old_slot);
+    st.cell_slot = old_slot;
     st.free_slots = 0;
     return false;
   }
-  st.cell_slot = static_cast<int16_t>(first);
+  st.cell_slot = first;
   bool negative = st.cell_type == 2 || st.cell_type == 3;
-  entry = static_cast<int16_t>(negative ? -first : first);
+  entry = negative ? -first : first;
   st.last_col = std::max(st.last_col, col);
   st.last_row = std::max(st.last_row, row);
   st.sheet_changed = 1;
@@ -441,7 +469,8 @@ bool store_cell(State& st, int16_t col, int16_t row) {
 // The current-cell fields, kept across a compaction so that the caller of
 // the store finds them as it left them.
 struct CurrentCell {
-  int16_t slot, type, is_external, rec_len, word1, word2;
+  int32_t slot;
+  int16_t type, is_external, rec_len, word1, word2;
   int16_t justify, commas, bargraph, dollar, parens, percent, hide, protect, zero_blank, decimals;
   Decimal value;
   std::string text, code, xref;
@@ -516,9 +545,7 @@ void compact(State& st) {
 }
 
 void show_free_memory(State& st) {
-  int k = (std::max<int>(st.free_slots, 0) + 32) / 64;
-  std::string text = std::to_string(k) + "K";
-  text.resize(5, ' ');
+  const std::string text = memory_figure(st.free_slots);
   int16_t line = st.out_line, col = st.out_col;
   store_io::print_message_colour(st, st.status_line, 1, text);
   st.out_line = line;
@@ -658,30 +685,31 @@ void read_record(const State& st, int32_t slot, std::string& out) {
 bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
                    const uint8_t*& value_image) {
   const int32_t blocks = pool_block_count(st);
-  if (slot <= 0 || slot >= blocks || len < value_at + 8 || value_at + 8 > kLinked) return false;
+  const int linked = linked_of(st);
+  if (slot <= 0 || slot >= blocks || len < value_at + 8 || value_at + 8 > linked) return false;
   const uint8_t* b = block_ptr(st, slot);
   if (b[1] != len) return false;
   // The first block: the header before the value, the bytes after it.
-  const int head = len <= kBlock ? len : kLinked;
+  const int head = len <= kBlock ? len : linked;
   if (!same_bytes(b, rec, value_at)) return false;
   if (!same_bytes(b + value_at + 8, rec + value_at + 8, head - value_at - 8)) return false;
   value_image = b + value_at;
   // Then the rest of the chain, 14 bytes a linked block, as gather reads it.
-  int done = kLinked;
+  int done = linked;
   int read = 1;
-  while (done + 2 < len) {
-    const int32_t next = get16(b + kLinked);
+  while (done + st.link_bytes < len) {
+    const int32_t next = get_link(st, b + linked);
     if (read == kMaxChain || next <= 0 || next >= blocks) return false;
     b = block_ptr(st, next);
     ++read;
-    const int piece = len - done <= kBlock ? len - done : kLinked;
+    const int piece = len - done <= kBlock ? len - done : linked;
     if (!same_bytes(b, rec + done, piece)) return false;
-    done += kLinked;
+    done += linked;
   }
   return true;
 }
 
-int16_t index_entry(const State& st, int16_t col, int16_t row) {
+CellEntry index_entry(const State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return 0;
   size_t pos = index_pos(st, col, row);
   return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
@@ -728,25 +756,70 @@ void pool_bounds(State& st) {
   st.pool_end_num = Decimal4::from(Decimal::from_int(last));
 }
 
-void ZAP(State& st) {
+namespace {
+
+[[noreturn]] void stop_for_memory(State& st) {
+  if (st.pc) {
+    auto& video = st.pc->video;
+    int line = std::min(video.cursor_line() + 2, video.lines());
+    video.write_string_direct(kNoRam, line, 1, 0x07);
+    st.pc->present();
+  }
+  st.exit_note = std::string(kNoRam);
+  st.exit_status = 1;
+  throw pc::HandOver{std::string()};
+}
+
+// The highest block number of the pool: from the paragraph range, or from
+// the memory MEMORY asked for (n kilobytes are 64 n blocks, block 0
+// included).
+int32_t last_block(State& st) {
+  if (st.memory_kb > 0) {
+    const int64_t machine = st.pc ? st.pc->machine_kb : 0;
+    if (st.memory_kb * 16 < min_pool_paragraphs || st.memory_kb > max_memory_kb ||
+        (machine > 0 && st.memory_kb > machine))
+      stop_for_memory(st);
+    return static_cast<int32_t>(st.memory_kb * 64 - 1);
+  }
   int32_t base = static_cast<uint16_t>(st.pool_base);
   int32_t end = static_cast<uint16_t>(st.pool_end);
   int32_t span = end - base;
-  if (span < min_pool_paragraphs) {
-    if (st.pc) {
-      auto& video = st.pc->video;
-      int line = std::min(video.cursor_line() + 2, video.lines());
-      video.write_string_direct(kNoRam, line, 1, 0x07);
-      st.pc->present();
-    }
-    st.exit_note = std::string(kNoRam);
-    st.exit_status = 1;
-    throw pc::HandOver{std::string()};
+  if (span < min_pool_paragraphs) stop_for_memory(st);
+  return std::min(span, max_pool_blocks);
+}
+
+}  // namespace
+
+std::string memory_figure(int64_t free_blocks) {
+  int64_t n = (std::max<int64_t>(free_blocks, 0) + 32) / 64;
+  char unit = 'K';
+  // Past 999 the figure counts larger units, so that it keeps its field.
+  for (const char next : {'M', 'G', 'T'}) {
+    if (n <= 999) break;
+    n = (n + 512) / 1024;
+    unit = next;
   }
-  int32_t blocks = std::min(span, max_pool_blocks);
-  st.pool.assign(static_cast<size_t>(blocks + 1) * kBlock, 0);
-  clear_blocks(st, blocks);
-  st.pool_blocks = static_cast<int16_t>(blocks - reserve_blocks);
+  std::string text = std::to_string(n) + unit;
+  text.resize(5, ' ');
+  return text;
+}
+
+int reserve_of(const State& st) {
+  return st.link_bytes == 2 ? reserve_blocks : wide_reserve_blocks;
+}
+
+void ZAP(State& st) {
+  const int32_t blocks = last_block(st);
+  // A fresh pool is all zero; the old one is given back first, so that a
+  // large pool is never held twice.
+  PoolBytes().swap(st.pool);
+  try {
+    st.pool = PoolBytes(static_cast<size_t>(blocks + 1) * kBlock);
+  } catch (const std::bad_alloc&) {
+    stop_for_memory(st);
+  }
+  st.link_bytes = static_cast<int16_t>(blocks > kNarrowBlocks ? 4 : 2);
+  st.pool_blocks = blocks - reserve_of(st);
   st.free_slots = st.pool_blocks;
   st.free_hint = 1;
 
@@ -777,7 +850,7 @@ void RETRIEVE(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return;
   bool ok = store_io::trapped(st, [&] {
     int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
-    st.cell_slot = static_cast<int16_t>(slot);
+    st.cell_slot = slot;
     if (slot == 0) return;
     uint8_t buf[kGatherSize];
     int len = gather(st, slot, buf);
@@ -815,14 +888,14 @@ bool peek_number_at(const State& st, size_t pos, Decimal& value) {
 
 void find_free_block(State& st) {
   int32_t normal_end = st.pool_blocks;
-  int32_t reserve_end = std::min<int32_t>(normal_end + reserve_blocks, pool_block_count(st));
+  int32_t reserve_end = std::min<int32_t>(normal_end + reserve_of(st), pool_block_count(st));
   int32_t hint = st.free_hint;
   if (hint < 1 || hint >= reserve_end) hint = 1;
   bool wrapped = false;
   for (;;) {
     if (block_is_free(st, hint)) {
-      st.free_hint = static_cast<int16_t>(hint);
-      st.cell_slot = static_cast<int16_t>(hint);
+      st.free_hint = hint;
+      st.cell_slot = hint;
       return;
     }
     ++hint;
@@ -837,8 +910,8 @@ void find_free_block(State& st) {
   st.free_slots = 0;
   for (hint = std::max<int32_t>(normal_end, 1); hint < reserve_end; ++hint) {
     if (block_is_free(st, hint)) {
-      st.free_hint = static_cast<int16_t>(hint);
-      st.cell_slot = static_cast<int16_t>(hint);
+      st.free_hint = hint;
+      st.cell_slot = hint;
       return;
     }
   }

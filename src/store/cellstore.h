@@ -32,9 +32,16 @@ namespace mox {
 
 struct State;
 
-// The largest number of pool blocks, and the blocks kept back as reserve.
+// The largest number of pool blocks from the paragraph range, and the
+// blocks kept back as reserve: enough for the longest record, 15 blocks
+// with 2-byte links and 17 with the 4-byte links of a pool of more than
+// 65535 blocks.
 inline constexpr int32_t max_pool_blocks = 32700;
 inline constexpr int16_t reserve_blocks = 16;
+inline constexpr int16_t wide_reserve_blocks = 18;
+// The largest cell memory the MEMORY statement may ask for, in kilobytes
+// (32 G: block numbers stay within 31 bits).
+inline constexpr int64_t max_memory_kb = int64_t{32} * 1024 * 1024 - 1;
 // The least memory, in paragraphs, the worksheet needs to start.
 inline constexpr int32_t min_pool_paragraphs = 2000;
 // The largest record the store writes.
@@ -56,12 +63,21 @@ inline constexpr uint8_t type_mask = 7;
 // `pool_base_num`/`pool_end_num` (as unsigned numbers).
 void pool_bounds(State& st);
 
-// Sets up an empty worksheet: checks the memory (too little prints the RAM
-// message and stops the program by ending the run), sizes and clears the
-// pool, resets the cursor, window and extent fields, recreates the index
-// with `max_cols` x `max_rows` entries and resets the column widths. The
-// caller lets the display recompute its screen lines afterwards.
+// Sets up an empty worksheet: checks the memory (too little, or a MEMORY
+// larger than the machine has, prints the RAM message and stops the program
+// by ending the run), sizes and clears the pool (from the paragraph range,
+// or `memory_kb` when MEMORY gave it; links widen past 65535 blocks), resets the cursor, window and
+// extent fields, recreates the index with `max_cols` x `max_rows` entries and resets the column
+// widths. The caller lets the display recompute its screen lines afterwards.
 void ZAP(State& st);
+
+// The reserve of the pool as ZAP made it.
+int reserve_of(const State& st);
+
+// The free-memory figure of the status line for `free_blocks` free blocks:
+// kilobytes up to 999K, then megabytes (63M), gigabytes and so on, padded
+// with blanks to 5 characters.
+std::string memory_figure(int64_t free_blocks);
 
 // Reads cell (col, row) into the current-cell fields. A position outside
 // the limits, or an empty cell, gives type 0, value 0, empty texts, format
@@ -97,8 +113,8 @@ bool peek_number_at(const State& st, size_t pos, Decimal& value);
 // The same with the value left in its stored form: `image` points at the 8
 // value bytes in the pool, or is null when the value is 0.
 inline bool peek_image_at(const State& st, size_t pos, int16_t& type, const uint8_t*& image) {
-  const int16_t entry = st.cell_index[pos];
-  const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int32_t>(entry) : entry);
+  const CellEntry entry = st.cell_index[pos];
+  const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
   image = nullptr;
   if (slot == 0 || slot >= st.pool.size() / 16) {
     type = celltype::empty;
@@ -165,7 +181,7 @@ void pack_format_words(State& st);
 void unpack_format_words(State& st);
 
 // The index entry of (col, row), 0 outside the index.
-int16_t index_entry(const State& st, int16_t col, int16_t row);
+CellEntry index_entry(const State& st, int16_t col, int16_t row);
 
 // Block primitives on the pool (block numbers outside the pool are
 // ignored; reading one gives zeros).

@@ -54,8 +54,8 @@ enum class Step { menu, done };
 
 // The index entry of (col, row); positions outside the index give a
 // scratch entry that reads 0, so a damaged extent never writes outside.
-int16_t& entry_at(State& st, int col, int row) {
-  static int16_t outside = 0;
+CellEntry& entry_at(State& st, int col, int row) {
+  static CellEntry outside = 0;
   if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) {
     outside = 0;
     return outside;
@@ -101,8 +101,8 @@ bool adjust_cell(State& st, int col, int row, RefOp op, int k) {
 // Moves the entry of (from_col, from_row) to (to_col, to_row), clearing it
 // at its old place, and adjusts a moved formula. False on a store error.
 bool move_cell(State& st, int from_col, int from_row, int to_col, int to_row, RefOp op, int k) {
-  int16_t& from = entry_at(st, from_col, from_row);
-  int16_t moved = from;
+  CellEntry& from = entry_at(st, from_col, from_row);
+  const CellEntry moved = from;
   from = 0;
   entry_at(st, to_col, to_row) = moved;
   return adjust_cell(st, to_col, to_row, op, k);

@@ -43,7 +43,7 @@ constexpr int16_t row_field_col = 19;
 constexpr int16_t column_field_col = 22;
 
 // The index entry of (col, row), or nullptr outside the index.
-int16_t* entry_at(State& st, int col, int row) {
+CellEntry* entry_at(State& st, int col, int row) {
   if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return nullptr;
   size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
                static_cast<size_t>(col - 1);
@@ -55,10 +55,10 @@ int16_t* entry_at(State& st, int col, int row) {
 // its references adjusted and stored there.
 void move_cell(State& st, int16_t from_col, int16_t from_row, int16_t to_col, int16_t to_row,
                RefOp op) {
-  int16_t* from = entry_at(st, from_col, from_row);
-  int16_t* to = entry_at(st, to_col, to_row);
+  CellEntry* from = entry_at(st, from_col, from_row);
+  CellEntry* to = entry_at(st, to_col, to_row);
   if (from == nullptr || to == nullptr) return;
-  const int16_t entry = *from;
+  const CellEntry entry = *from;
   *to = entry;
   *from = 0;
   if (entry <= 0) return;
@@ -70,7 +70,7 @@ void move_cell(State& st, int16_t from_col, int16_t from_row, int16_t to_col, in
 // Adjusts the formula at (col, row) that stays where it is; stored only
 // when a reference changed.
 void adjust_in_place(State& st, int16_t col, int16_t row, RefOp op) {
-  const int16_t* entry = entry_at(st, col, row);
+  const CellEntry* entry = entry_at(st, col, row);
   if (entry == nullptr || *entry <= 0) return;
   RETRIEVE(st, col, row);
   if (adjust_current_cell(st, op, st.insert_at)) UPDATE(st, col, row);
@@ -124,7 +124,7 @@ void insert_column(State& st) {
     show_address(st, at, r);
     for (int16_t c = static_cast<int16_t>(st.last_col - 1); c >= at; --c)
       move_cell(st, c, r, static_cast<int16_t>(c + 1), r, RefOp::insert_column);
-    if (int16_t* e = entry_at(st, at, r)) *e = 0;
+    if (CellEntry* e = entry_at(st, at, r)) *e = 0;
     draw_row(st, r);
   }
   for (int16_t c = 1; c < at; ++c) {

@@ -145,8 +145,8 @@ class ArrangeTest : public ::testing::Test {
 
   // Everything Arrange may change.
   struct Snapshot {
-    std::vector<int16_t> index;
-    std::vector<uint8_t> pool;
+    std::vector<CellEntry> index;
+    PoolBytes pool;
     int16_t last_row, last_col, sheet_changed, redraw_pending;
     bool operator==(const Snapshot&) const = default;
   };
@@ -447,7 +447,7 @@ TEST_F(ArrangeTest, BlocksOfOneItemOrNoneChangeNoCell) {
     labelled_column({"3", "1", "2"});
     st().first_free_row = c.first_free_row;
     st().sheet_changed = 0;
-    const std::vector<int16_t> index = st().cell_index;
+    const std::vector<CellEntry> index = st().cell_index;
     ASSERT_TRUE(run("C" + c.keys));
     EXPECT_EQ(st().cell_index, index);
     EXPECT_EQ(st().sheet_changed, 1);
@@ -461,11 +461,11 @@ TEST_F(ArrangeTest, MovesExchangeIndexEntriesAndNeverCopyRecords) {
     put_number(1, r, std::to_string(static_cast<int>(gen() % 20)));
     put_text(2, r, "t" + std::to_string(r));
   }
-  const std::vector<uint8_t> pool = st().pool;
-  std::vector<int16_t> before = st().cell_index;
+  const PoolBytes pool = st().pool;
+  std::vector<CellEntry> before = st().cell_index;
   ASSERT_TRUE(run("C" + field("A") + "D\r"));
   EXPECT_EQ(st().pool, pool);
-  std::vector<int16_t> after = st().cell_index;
+  std::vector<CellEntry> after = st().cell_index;
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, before);
@@ -733,8 +733,8 @@ TEST_F(ArrangeTest, BurstsOfKeysLeaveTheSameCells) {
       put_text(2, r, "t" + std::to_string(gen() % 5));
       put_text(5, r, "r" + std::to_string(r));
     }
-    const std::vector<uint8_t> pool = st().pool;
-    std::vector<int16_t> before = st().cell_index;
+    const PoolBytes pool = st().pool;
+    std::vector<CellEntry> before = st().cell_index;
     std::sort(before.begin(), before.end());
     const std::string alphabet = "CRAD:.,0123456789ABEIUZ\r\b ";
     for (int i = 0; i < 300; ++i) {
@@ -757,7 +757,7 @@ TEST_F(ArrangeTest, BurstsOfKeysLeaveTheSameCells) {
     arranged += sorted;
     EXPECT_TRUE(t.keys.keys.empty());
     EXPECT_EQ(st().pool, pool);
-    std::vector<int16_t> after = st().cell_index;
+    std::vector<CellEntry> after = st().cell_index;
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
   }

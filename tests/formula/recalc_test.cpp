@@ -132,12 +132,12 @@ TEST_F(RecalcTest, AnUnchangedSheetStoresNothing) {
   put_formula(3, 1, "SUM(A1:B1)");
   RECALC(st);
   st.sheet_changed = 0;
-  const int16_t free_before = st.free_slots;
+  const int32_t free_before = st.free_slots;
   RECALC(st);
   EXPECT_EQ(st.sheet_changed, 0);
   EXPECT_EQ(st.free_slots, free_before);
   // A changed value is written in place: the code stays, no block moves.
-  const int16_t entry = index_entry(st, 2, 1);
+  const CellEntry entry = index_entry(st, 2, 1);
   put_number(1, 1, "4");
   RECALC(st);
   EXPECT_EQ(index_entry(st, 2, 1), entry);

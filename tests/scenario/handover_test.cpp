@@ -171,9 +171,9 @@ TEST(HandOver, KeepsTheStateBlockTheCellsAndTheOpenFiles) {
     st.smart_text[1] = "Hello[13]";
     st.sheet_file = "BUDGET.MOX";
     st.xdb_open = "CLIENTS";
-    const int16_t free_before = st.free_slots;
-    const std::vector<int16_t> index_before = st.cell_index;
-    const std::vector<uint8_t> pool_before = st.pool;
+    const int32_t free_before = st.free_slots;
+    const std::vector<CellEntry> index_before = st.cell_index;
+    const PoolBytes pool_before = st.pool;
 
     t.write_file("CLIENTS.HDR", "first\r\nsecond\r\n");
     st.files.open_input(st.file_db_hdr, "CLIENTS.HDR");
@@ -225,7 +225,7 @@ TEST(HandOver, WorksheetProgramMakesACutIndexAnewAtTheWorksheetSize) {
   t.run("MOXTAB2");
   EXPECT_EQ(t.st.index_cols, 100);
   EXPECT_EQ(t.st.index_rows, 163);
-  EXPECT_EQ(t.st.cell_index, std::vector<int16_t>(100 * 163, 0));
+  EXPECT_EQ(t.st.cell_index, std::vector<CellEntry>(100 * 163, 0));
 }
 
 // On a return (main_started 1) the worksheet program keeps the screen; on
@@ -277,7 +277,7 @@ TEST(HandOver, SizeChangeEmptiesTheWorksheetAndMOXTAB2MakesTheNewIndex) {
   EXPECT_EQ(t.started(), (Programs{"MOXTAB2"}));
   EXPECT_EQ(st.index_cols, 100);
   EXPECT_EQ(st.index_rows, 163);
-  EXPECT_EQ(st.cell_index, std::vector<int16_t>(100 * 163, 0));
+  EXPECT_EQ(st.cell_index, std::vector<CellEntry>(100 * 163, 0));
   EXPECT_EQ(st.cursor_col, 1);
   EXPECT_EQ(st.cursor_row, 1);
   EXPECT_EQ(st.sheet_changed, 0);

@@ -216,7 +216,7 @@ TEST_F(StoreTest, EmptyAndOutsideCellsReadAsEmpty) {
 }
 
 TEST_F(StoreTest, IndexSignsAndFreeing) {
-  int16_t before = st.free_slots;
+  int32_t before = st.free_slots;
   put(1, 1, 3, "a text cell");
   EXPECT_LT(index_entry(st, 1, 1), 0);
   put(2, 1, 2, "5", num("5"));
@@ -228,12 +228,12 @@ TEST_F(StoreTest, IndexSignsAndFreeing) {
   EXPECT_EQ(st.sheet_changed, 1);
 
   // Storing the same contents again takes as many blocks as it gives back.
-  int16_t now = st.free_slots;
+  int32_t now = st.free_slots;
   put(3, 1, 1, "A", num("5"), std::string(40, 'k'));
   EXPECT_EQ(st.free_slots, now);
 
   st.sheet_changed = 0;
-  int16_t slot = index_entry(st, 3, 1);
+  CellEntry slot = index_entry(st, 3, 1);
   put(3, 1, 0, "");
   EXPECT_EQ(index_entry(st, 3, 1), 0);
   EXPECT_EQ(st.sheet_changed, 0);
@@ -245,7 +245,7 @@ TEST_F(StoreTest, IndexSignsAndFreeing) {
 }
 
 TEST_F(StoreTest, StoresOutsideTheLimitsDoNothing) {
-  int16_t before = st.free_slots;
+  int32_t before = st.free_slots;
   put(65, 1, 3, "x");
   put(1, 257, 3, "x");
   put(0, 1, 3, "x");
@@ -258,7 +258,7 @@ TEST_F(StoreTest, ChainLengths) {
   const std::pair<int, int> cases[] = {{3, 1},  {16, 1}, {17, 2}, {30, 2}, {31, 3},
                                        {44, 3}, {45, 4}, {58, 4}, {59, 5}, {200, 15}};
   for (auto [len, blocks] : cases) {
-    int16_t before = st.free_slots;
+    int32_t before = st.free_slots;
     std::string text;
     for (int i = 0; i < len - 2; ++i) text.push_back(static_cast<char>('a' + i % 26));
     put(1, 1, 3, text);
@@ -383,7 +383,7 @@ TEST_F(StoreTest, ValueOnlyStore) {
   st.cell_code = "code";
   UPDATE(st, 2, 2);
   std::string before = record_of(2, 2);
-  int16_t free_before = st.free_slots;
+  int32_t free_before = st.free_slots;
 
   fetch_value(st, 2, 2);
   st.cell_value = num("42.5");
@@ -572,7 +572,7 @@ TEST_F(StoreTest, CompactNumbersReadAgainFollowTheirTextAndDecimals) {
   EXPECT_EQ(value(1, 1), num("12345.67"));
   // Another text of the same length, in the same block, differing only in
   // its last digit.
-  const int16_t entry = index_entry(st, 1, 1);
+  const CellEntry entry = index_entry(st, 1, 1);
   put(1, 1, 2, "12345.676");
   ASSERT_EQ(index_entry(st, 1, 1), entry);
   EXPECT_EQ(value(1, 1), num("12345.68"));
@@ -655,6 +655,117 @@ TEST_F(StoreTest, DamagedPoolAndIndexNeverBreakTheStore) {
   fetch_value(st, 10, 10);
   put(10, 10, 3, "x");
   EXPECT_EQ(index_entry(st, 10, 10), 0);
+}
+
+}  // namespace
+}  // namespace mox::testing_store
+
+namespace mox::testing_store {
+namespace {
+
+// A pool chosen with MEMORY: more than 65535 blocks, so chains link with
+// 4-byte block numbers and linked blocks hold 12 record bytes.
+class WidePoolTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    st.memory_kb = 2048;
+    setup(32767 + 2048);
+  }
+};
+
+TEST_F(WidePoolTest, ZapSizesThePoolFromTheMemoryStatement) {
+  EXPECT_EQ(pool_block_count(st), 2048 * 64);
+  EXPECT_EQ(st.link_bytes, 4);
+  EXPECT_EQ(st.pool_blocks, 2048 * 64 - 1 - wide_reserve_blocks);
+  EXPECT_EQ(st.free_slots, st.pool_blocks);
+  put(1, 1, 3, "x");
+  EXPECT_EQ(screen_text(st.status_line, 1, 5), "2M   ");
+}
+
+TEST_F(WidePoolTest, ChainsBeyondBlock65535) {
+  // Stores start high in the pool, so that links need more than 16 bits.
+  st.free_hint = 70000;
+  const std::pair<int, int> cases[] = {{16, 1}, {17, 2}, {28, 2},  {29, 3},
+                                       {40, 3}, {41, 4}, {200, 17}};
+  for (auto [len, blocks] : cases) {
+    const int32_t before = st.free_slots;
+    std::string text;
+    for (int i = 0; i < len - 2; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    put(2, 3, 3, text);
+    EXPECT_EQ(before - st.free_slots, blocks) << len;
+    EXPECT_GT(-index_entry(st, 2, 3), 65535) << len;
+    EXPECT_EQ(record_of(2, 3), bytes({3, len}) + text) << len;
+    RETRIEVE(st, 2, 3);
+    EXPECT_EQ(st.cell_text, text) << len;
+    put(2, 3, 0, "");
+    EXPECT_EQ(st.free_slots, before) << len;
+  }
+  // A formula keeps its value and code over a wide chain, and the
+  // value-only store rewrites the value in place.
+  const std::string code = bytes({1}) + std::string(8, 'k') + std::string(30, 'p');
+  put(1, 1, 1, std::string(40, 'f'), num("2.5"), code);
+  RETRIEVE(st, 1, 1);
+  EXPECT_EQ(st.cell_code, code);
+  EXPECT_EQ(st.cell_value, num("2.5"));
+  st.cell_value = num("7");
+  st.value_only = 1;
+  UPDATE(st, 1, 1);
+  fetch_value(st, 1, 1);
+  EXPECT_EQ(st.cell_value, num("7"));
+}
+
+TEST(MemoryFigure, FitsItsFieldAtEverySize) {
+  const std::pair<int64_t, const char*> cases[] = {{0, "0K   "},
+                                                   {-5, "0K   "},
+                                                   {32684, "511K "},
+                                                   {64 * 999, "999K "},
+                                                   {64 * 1000, "1M   "},
+                                                   {64 * 1024 * 63, "63M  "},
+                                                   {64 * 1048576, "1G   "},
+                                                   {int64_t{64} * 1048576 * 900, "900G "}};
+  for (auto [blocks, text] : cases) EXPECT_EQ(memory_figure(blocks), text) << blocks;
+}
+
+TEST_F(StoreTest, MemoryTheMachineCannotGiveStopsTheProgram) {
+  for (const int64_t kb : {int64_t{1}, int64_t{4096}, max_memory_kb + 1}) {
+    SCOPED_TRACE(kb);
+    platform.machine_kb = 2048;
+    st.memory_kb = kb;
+    EXPECT_THROW(ZAP(st), pc::HandOver);
+    EXPECT_EQ(st.exit_status, 1);
+    EXPECT_NE(std::string(st.exit_note).find("not enough RAM"), std::string::npos);
+  }
+}
+
+TEST_F(SmallPoolTest, AStoreWithoutRoomLeavesTheOldRecord) {
+  // Fill the compact pool and its reserve until a new cell finds no room;
+  // that cell stays empty.
+  st.keep_values = 0;
+  const std::string text(14, 't');
+  int16_t col = 0, row = 1;
+  while (st.store_failed == 0) {
+    if (++col > 64) {
+      col = 1;
+      ++row;
+    }
+    ASSERT_LE(row, 256);
+    put(col, row, 3, text);
+  }
+  EXPECT_EQ(index_entry(st, col, row), 0);
+  EXPECT_NE(index_entry(st, 1, row), 0);
+  // A cell that grows past the room left keeps its old record.
+  const std::string before = record_of(1, 1);
+  put(1, 1, 3, std::string(150, 'g'));
+  EXPECT_EQ(st.store_failed, 1);
+  EXPECT_EQ(st.memory_full, 1);
+  EXPECT_EQ(st.msg_no, 17);
+  EXPECT_EQ(record_of(1, 1), before);
+  RETRIEVE(st, 1, 1);
+  EXPECT_EQ(st.cell_text, text);
+  // A store that fits clears the flag again.
+  put(1, 1, 3, "u");
+  EXPECT_EQ(st.store_failed, 0);
+  EXPECT_EQ(record_of(1, 1), bytes({3, 3}) + "u");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ class StoreTest : public ::testing::Test {
 
   std::string record_of(int16_t col, int16_t row) {
     std::string rec;
-    int16_t e = index_entry(st, col, row);
+    CellEntry e = index_entry(st, col, row);
     read_record(st, e < 0 ? -e : e, rec);
     return rec;
   }

@@ -122,12 +122,12 @@ TEST_F(DeleteTest, RowBeyondTheUsedRowsChangesNothing) {
 }
 
 TEST_F(DeleteTest, DeletedCellsGiveTheirStorageBack) {
-  const int16_t free_before = t.st.free_slots;
+  const int32_t free_before = t.st.free_slots;
   put(1, 1, "12345");
   put(2, 1, "\"a text long enough for several blocks of the pool");
   put(3, 1, "=A1*2+B1");
   put(1, 2, "7");
-  const int16_t free_filled = t.st.free_slots;
+  const int32_t free_filled = t.st.free_slots;
   t.type("R1\r");
   ASSERT_TRUE(run_delete(0));
   EXPECT_EQ(entry(1, 1), "7");

@@ -67,8 +67,8 @@ TEST_F(InsertTest, RowAboveAReferenceShiftsItAndBelowLeavesIt) {
   put(1, 2, 2, "2");
   put(1, 5, 2, "5");
   put(1, 4, 3, "Note");
-  const int16_t number_entry = index_entry(t.st, 1, 5);
-  const int16_t text_entry = index_entry(t.st, 1, 4);
+  const CellEntry number_entry = index_entry(t.st, 1, 5);
+  const CellEntry text_entry = index_entry(t.st, 1, 4);
   t.type("R3\r");
   EXPECT_TRUE(run(cmd_insert));
   EXPECT_EQ(entry_of(1, 1), "A6+A2");
