@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "display/scrlines.h"
 #include "shared/printers.h"
+#include "store/cellstore.h"
 
 namespace mox {
 
@@ -132,10 +133,14 @@ void matrix(State& st, Moxtab3Vars& vars) {
     st.max_cols = *cols;
     const std::string echo = std::to_string(*cols) + ",";
     entry_text(st, 25, echo);
-    st.max_rows = static_cast<int16_t>(std::min(16384 / *cols, 9999));
+    // The written worksheet offers the lines its 16384 cells allow (at most
+    // 9999, the field's 4 digits) and takes no more; with MEMORY the field
+    // has 5 digits and takes any number up to the most a worksheet has.
+    const bool sized = st.memory_kb > 0;
+    st.max_rows = static_cast<int16_t>(std::min(16384 / *cols, sized ? 16384 : 9999));
     st.msg_no = msg_rows;
-    const auto rows =
-        digit_field(st, static_cast<int16_t>(25 + echo.size()), 4, st.max_rows, 1, st.max_rows);
+    const auto rows = digit_field(st, static_cast<int16_t>(25 + echo.size()), sized ? 5 : 4,
+                                  st.max_rows, 1, sized ? most_rows(st, *cols) : st.max_rows);
     if (rows) {
       st.max_rows = *rows;
       break;

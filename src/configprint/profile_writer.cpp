@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "store/cellstore.h"
+
 namespace mox {
 
 namespace {
@@ -94,11 +96,15 @@ void display_lines(const State& st, Lines& out) {
   out.text(upper(st.computer_name) != "IBM PC", "COMPUTER NAME", st.computer_name);
   out.text(upper(st.printer_name) != "EPSON", "PRINTER NAME", st.printer_name);
   out.flag(st.keep_values == 0, "OPTIMIZE MEMORY");
+  // MEMORY comes before the worksheet size, which it lets grow.
+  if (st.memory_kb >= min_memory_kb && st.memory_kb <= max_memory_kb)
+    out.text(true, "MEMORY", std::to_string(st.memory_kb));
   const bool cols_ok = in_range(st.max_cols, 1, 255);
   out.number(st.max_cols != 64, "MAXIMUM COLUMNS", st.max_cols, 1, 255);
   // The reader gives the lines the columns allow unless told otherwise.
   const int derived = cols_ok ? cells_in_all / st.max_cols : cells_in_all / 64;
-  out.number(st.max_rows != derived, "MAXIMUM LINES", st.max_rows, 1, derived);
+  out.number(st.max_rows != derived, "MAXIMUM LINES", st.max_rows, 1,
+             st.memory_kb > 0 ? most_rows(st, st.max_cols) : derived);
   out.flag(st.smart_cursor == 0, "OLD CURSOR");
   out.flag(st.smart_cursor == 2, "SMART CURSOR");
   out.flag(st.entry_mode == 0, "QUOTE ON TEXT");

@@ -62,7 +62,7 @@ int width_of(const State& st, int c) {
 }
 
 int border_width(const State& st) {
-  return st.top_row >= 950 ? 4 : 3;
+  return row_border_width(st.top_row);
 }
 
 bool is_title_col(const State& st, int c) {

@@ -6,8 +6,9 @@
 // `left_col`, `right_col`, the frozen titles); which cells are in the window
 // is the worksheet loop's decision. The worksheet lines start on the line
 // after `sheet_top_line`: the frozen title rows first, then `window_rows`
-// scrolling rows. The row-number border takes screen columns 1 to 3, or 1 to
-// 4 while `top_row` is 950 or more; cells follow it, title columns first.
+// scrolling rows. The row-number border takes screen columns 1 to 3, 1 to
+// 4 while `top_row` is 950 or more, and 1 to 5 from 9950 on (the 5-digit
+// rows of a large worksheet); cells follow it, title columns first.
 //
 // A cell is drawn at most `screen_width` - 6 characters wide; a column of
 // width 0 is not drawn. Left-justified text spills over into the empty
@@ -30,6 +31,12 @@
 #include "shared/state.h"
 
 namespace mox {
+
+// The width of the row-number border for a window whose first scrolling
+// row is `top_row`: wide enough for the numbers it can show.
+inline int row_border_width(int top_row) {
+  return top_row >= 9950 ? 5 : top_row >= 950 ? 4 : 3;
+}
 
 // Draws the whole window: the column border when `border_drawn` is 0, the
 // cursor row and the highlighted cursor cell first, then the title rows and

@@ -11,6 +11,7 @@
 #include "shared/printers.h"
 #include "shared/text.h"
 #include "shared/trap.h"
+#include "store/cellstore.h"
 
 namespace mox {
 
@@ -179,10 +180,29 @@ bool set_max_cols(Match& m) {
   return true;
 }
 
+// Without MEMORY the lines may only be lowered from what the columns
+// allow; with it (given before) any number of lines up to 32767.
 bool set_max_rows(Match& m) {
-  const auto n = number_in(m.value(), 1, m.st.max_rows);
+  const int32_t most = m.st.memory_kb > 0 ? most_rows(m.st, m.st.max_cols) : m.st.max_rows;
+  const auto n = number_in(m.value(), 1, most);
   if (!n) return false;
   m.st.max_rows = *n;
+  return true;
+}
+
+// The cell memory in kilobytes. Whether the machine has that much is
+// found when the worksheet sets up its pool.
+bool set_memory(Match& m) {
+  Decimal d;
+  try {
+    d = Decimal::parse(m.value());
+  } catch (const Trap&) {
+    return false;
+  }
+  if (d < Decimal::from_int(static_cast<int32_t>(min_memory_kb)) ||
+      d > Decimal::from_int(static_cast<int32_t>(max_memory_kb)))
+    return false;
+  m.st.memory_kb = d.to_int32();
   return true;
 }
 
@@ -310,6 +330,7 @@ constexpr Keyword keywords[] = {
     {"COMPUTER NAME", Kind::prefix, set_computer_name},
     {"PRINTER NAME", Kind::prefix, set_printer_name},
     {"OPTIMIZE MEMORY", Kind::whole, set_flag<&State::keep_values, 0>},
+    {"MEMORY", Kind::prefix, set_memory},
     {"MAXIMUM COLUMNS", Kind::prefix, set_max_cols},
     {"MAXIMUM LINES", Kind::prefix, set_max_rows},
     {"DISPLAY SLOW", Kind::whole, set_flag<&State::display_method, 2>},

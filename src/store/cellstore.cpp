@@ -804,6 +804,11 @@ std::string memory_figure(int64_t free_blocks) {
   return text;
 }
 
+int16_t most_rows(const State& st, int cols) {
+  if (st.memory_kb > 0) return 32767;
+  return static_cast<int16_t>(16384 / std::clamp(cols, 1, 255));
+}
+
 int reserve_of(const State& st) {
   return st.link_bytes == 2 ? reserve_blocks : wide_reserve_blocks;
 }

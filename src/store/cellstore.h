@@ -42,6 +42,8 @@ inline constexpr int16_t wide_reserve_blocks = 18;
 // The largest cell memory the MEMORY statement may ask for, in kilobytes
 // (32 G: block numbers stay within 31 bits).
 inline constexpr int64_t max_memory_kb = int64_t{32} * 1024 * 1024 - 1;
+// The least: the 2000 paragraphs the worksheet needs.
+inline constexpr int64_t min_memory_kb = 32;
 // The least memory, in paragraphs, the worksheet needs to start.
 inline constexpr int32_t min_pool_paragraphs = 2000;
 // The largest record the store writes.
@@ -70,6 +72,12 @@ void pool_bounds(State& st);
 // extent fields, recreates the index with `max_cols` x `max_rows` entries and resets the column
 // widths. The caller lets the display recompute its screen lines afterwards.
 void ZAP(State& st);
+
+// The most rows MAXIMUM LINES and Configure's Matrix may give a worksheet
+// of `cols` columns: INT(16384 / cols), so that the written worksheet holds
+// at most 16384 cells, or, once MEMORY has chosen the cell memory, 32767
+// whatever the columns.
+int16_t most_rows(const State& st, int cols);
 
 // The reserve of the pool as ZAP made it.
 int reserve_of(const State& st);

@@ -132,18 +132,22 @@ void encode_text(State& st) {
       ++i;
       continue;
     }
+    // Names have at most 4 row digits; a worksheet of more than 9999 rows
+    // (MEMORY) also has 5-digit names, up to row 32767.
+    const size_t most_digits = st.memory_kb > 0 && st.max_rows > 9999 ? 5 : 4;
     size_t digits = 0;
     int row = 0;
-    while (digits <= 4 && is_digit(at(t, digits_at + digits))) {
+    while (digits <= most_digits && is_digit(at(t, digits_at + digits))) {
       row = row * 10 + (at(t, digits_at + digits) - '0');
       ++digits;
     }
-    if (digits > 4) {
+    if (digits > most_digits || row > 32767) {
       ++i;
       continue;
     }
     if (col > st.max_cols || row > st.max_rows) st.value_error = 1;
-    if (two_letters && digits == 4) st.value_error = 1;
+    // Within 16384 cells a two-letter name cannot have a 4-digit row.
+    if (two_letters && digits == 4 && st.memory_kb == 0) st.value_error = 1;
     size_t name_len = digits_at - i + digits;
     t.replace(i, name_len, ref_item(col, static_cast<int16_t>(row)));
     st.is_constant = 0;

@@ -18,7 +18,10 @@ constexpr int16_t goto_prompt_msg = 49;
 constexpr int16_t echo_col = command_col + 1;
 constexpr int16_t row_col_one_letter = command_col + 2;
 constexpr int16_t row_col_two_letters = command_col + 3;
-constexpr int row_field_width = 4;
+// The row field holds 4 digits, or 5 when the worksheet has more rows.
+int row_field_width(const State& st) {
+  return st.memory_kb > 0 && st.max_rows > 9999 ? 5 : 4;
+}
 
 // Reads one key folded to upper case with the go-to message shown. Esc
 // stays apart from Ctrl-C, which here means the last cell.
@@ -43,7 +46,7 @@ int16_t limit_col(const State& st, int col) {
 // Reads the row into a field that holds `first` already (blank when none);
 // returns false when the user cancelled with Backspace or Ctrl-C.
 bool read_row(State& st, int16_t col, char first) {
-  st.input_buf = std::string(row_field_width, ' ');
+  st.input_buf = std::string(row_field_width(st), ' ');
   int16_t pos = 1;
   if (first != 0) {
     st.input_buf[0] = first;

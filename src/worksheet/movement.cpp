@@ -4,6 +4,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "display/display.h"
 #include "store/celcoord.h"
 #include "worksheet/mainloop.h"
 #include "worksheet/view.h"
@@ -12,8 +13,6 @@ namespace mox::loop {
 
 namespace {
 
-// The row from which the row-number border is one column wider.
-constexpr int16_t wide_border_row = 950;
 // Rows the cursor may lie above or below the window and still be reached by
 // scrolling line by line instead of a full redraw.
 constexpr int scroll_margin = 5;
@@ -90,9 +89,10 @@ Next scroll_up_one(State& st) {
       ++st.cursor_row;
       ++st.lit_row;
     }
+    const int width = row_border_width(st.top_row);
     scroll_window_up(st);
     draw_cursor_lit(st);
-    if (st.top_row == wide_border_row) st.redraw_pending = 1;
+    if (row_border_width(st.top_row) != width) st.redraw_pending = 1;
   }
   return Next::display;
 }
@@ -109,9 +109,10 @@ Next scroll_down_one(State& st) {
     --st.cursor_row;
     moved = true;
   }
+  const int width = row_border_width(st.top_row);
   scroll_window_down(st);
   draw_cursor_lit(st);
-  if (st.top_row == wide_border_row - 1) st.redraw_pending = 1;
+  if (row_border_width(st.top_row) != width) st.redraw_pending = 1;
   return moved ? Next::pass : Next::prompt;
 }
 
@@ -134,7 +135,7 @@ void place_columns(State& st) {
   } else if (st.right_col < st.cursor_col) {
     // The cursor went right of the window: it becomes the rightmost column.
     const int16_t old_left = st.left_col;
-    int used = st.top_row >= wide_border_row ? 5 : 4;
+    int used = row_border_width(st.top_row) + 1;
     if (st.title_col1 != 0)
       for (int c = st.title_col1; c < st.title_col1 + st.title_cols; ++c) used += width_of(st, c);
     int col = st.cursor_col;
@@ -292,9 +293,9 @@ Next display_update(State& st) {
         st.cursor_row < st.top_row - scroll_margin ||
         st.cursor_row > window_last_row(st) + scroll_margin)
       st.redraw_pending = 1;
-    // The row-number border widens at row 950: crossing it needs the whole
-    // window drawn again.
-    if ((scrolled_top_row(st) >= wide_border_row) != (st.top_row >= wide_border_row))
+    // The row-number border widens at rows 950 and 9950: crossing either
+    // needs the whole window drawn again.
+    if (row_border_width(scrolled_top_row(st)) != row_border_width(st.top_row))
       st.redraw_pending = 1;
     if (st.redraw_pending == 0) {
       draw_lit_plain(st);
