@@ -79,7 +79,7 @@ class Printout {
       more_ = false;
       new_page_ = false;
       page_end_top(false);
-      for (int16_t r = job_.first_row; r <= job_.last_row; ++r) {
+      for (int r = job_.first_row; r <= job_.last_row; ++r) {
         if (heading_on() && r >= st_.heading_top && r <= st_.heading_bottom) continue;
         if (footing_on() && r >= st_.footing_top && r <= st_.footing_bottom) continue;
         row(r);
@@ -98,7 +98,7 @@ class Printout {
     lines_ = 0;
     listing_ = true;
     page_end_top(false);
-    for (int16_t r = job_.first_row; r <= job_.last_row; ++r) {
+    for (int r = job_.first_row; r <= job_.last_row; ++r) {
       for (int16_t c = job_.first_col; c <= job_.last_col; ++c) {
         if (index_entry(st_, c, r) == 0) continue;
         RETRIEVE(st_, c, r);
@@ -198,7 +198,7 @@ class Printout {
     if (!on) return;
     const bool was_fixed = fixed_;
     fixed_ = true;
-    for (int16_t r = top; r <= bottom; ++r) {
+    for (int r = top; r <= bottom; ++r) {
       row(r);
       if (r == INT16_MAX) break;
     }

@@ -35,7 +35,7 @@ void worksheet_text(State& st, const std::function<void(const std::string&)>& si
   out.append("\r\n");
   const int16_t last_col = std::min<int16_t>(st.last_col, st.max_cols);
   const int16_t last_row = std::min<int16_t>(st.last_row, st.max_rows);
-  for (int16_t row = 1; row <= last_row; ++row) {
+  for (int row = 1; row <= last_row; ++row) {
     for (int16_t col = 1; col <= last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;
       RETRIEVE(st, col, row);

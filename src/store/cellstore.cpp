@@ -529,7 +529,7 @@ void compact(State& st) {
   marker.swap(st.marker_code);
   st.keep_values = 0;
   store_io::show_message_now(st, kMsgCompacting);
-  for (int16_t row = 1; row <= st.last_row; ++row) {
+  for (int row = 1; row <= st.last_row; ++row) {
     if (row > 1) show_address(st, 1, row);
     for (int16_t col = 1; col <= st.last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;

@@ -120,7 +120,7 @@ void insert_column(State& st) {
     st.col_width[static_cast<size_t>(k + 1)] = st.col_width[static_cast<size_t>(k)];
   st.border_drawn = 0;
   ++st.last_col;
-  for (int16_t r = 1; r <= st.last_row; ++r) {
+  for (int r = 1; r <= st.last_row; ++r) {
     show_address(st, at, r);
     for (int16_t c = static_cast<int16_t>(st.last_col - 1); c >= at; --c)
       move_cell(st, c, r, static_cast<int16_t>(c + 1), r, RefOp::insert_column);
@@ -129,7 +129,7 @@ void insert_column(State& st) {
   }
   for (int16_t c = 1; c < at; ++c) {
     show_address(st, c, 1);
-    for (int16_t r = 1; r <= st.last_row; ++r) adjust_in_place(st, c, r, RefOp::insert_column);
+    for (int r = 1; r <= st.last_row; ++r) adjust_in_place(st, c, r, RefOp::insert_column);
   }
   st.redraw_pending = 1;
   redraw_if_pending(st);
@@ -141,10 +141,13 @@ enum class Ask { go_on, back, cancel };
 // The row to insert at (message 54): `insert_at` set on go_on.
 Ask ask_row(State& st) {
   add_to_path(st, "Row");
-  std::string shown = "   ";
+  // Three digits, or as many as the rows of a worksheet MEMORY made large.
+  const int width =
+      st.memory_kb > 0 ? std::max<int>(3, static_cast<int>(std::to_string(st.max_rows).size())) : 3;
+  std::string shown(static_cast<size_t>(width), ' ');
   for (;;) {
     st.msg_no = msg_row;
-    open_field(st, row_field_col, shown, 3);
+    open_field(st, row_field_col, shown, width);
     EDITFLD(st, st.entry_line, row_field_col, {.comma_ends = true, .digits_only = true});
     if (st.key_code == keys::cancel) return Ask::cancel;
     if (st.key_code == keys::backspace) return Ask::back;

@@ -61,7 +61,7 @@ void blank_command(State& st) {
   const int16_t col2 = a.c2;
   const int16_t row2 = a.r2;
   bool stopped = false;
-  for (int16_t row = row1; row <= row2 && !stopped; ++row) {
+  for (int row = row1; row <= row2 && !stopped; ++row) {
     for (int16_t col = col1; col <= col2; ++col) {
       RETRIEVE(st, col, row);
       if (st.cell_type == celltype::empty) continue;

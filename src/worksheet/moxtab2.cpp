@@ -64,7 +64,7 @@ void settle_cell_store(State& st) {
 void recompute_error_cells(State& st) {
   if (st.recompute_errors != 1) return;
   const int16_t changed = st.sheet_changed;
-  for (int16_t row = 1; row <= st.last_row; ++row) {
+  for (int row = 1; row <= st.last_row; ++row) {
     for (int16_t col = 1; col <= st.last_col; ++col) {
       if (index_entry(st, col, row) < 0) continue;
       RETRIEVE(st, col, row);

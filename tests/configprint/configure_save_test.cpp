@@ -169,5 +169,28 @@ TEST_F(ConfigureTest, SaveOnAFullDiskShowsItsMessage) {
   EXPECT_FALSE(t.has_file("FULL.PRO"));
 }
 
+TEST_F(ConfigureTest, SaveWritesMemoryBeforeTheSizeItAllows) {
+  const struct {
+    int64_t memory_kb;
+    int16_t cols, rows;
+    const char* written;
+  } table[] = {
+      {0, 64, 256, ""},
+      {1048576, 64, 256, "MEMORY 1048576\r\n"},
+      {1048576, 64, 32767, "MEMORY 1048576\r\nMAXIMUM LINES 32767\r\n"},
+      {4096, 255, 20000, "MEMORY 4096\r\nMAXIMUM COLUMNS 255\r\nMAXIMUM LINES 20000\r\n"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.written);
+    TestSystem s;
+    s.prepare_worksheet();
+    s.st.memory_kb = c.memory_kb;
+    s.st.max_cols = c.cols;
+    s.st.max_rows = c.rows;
+    configure_with(s, std::string("S ") + "BIG" + enter);
+    EXPECT_EQ(s.read_file("BIG.PRO"), c.written) << s.screen();
+  }
+}
+
 }  // namespace
 }  // namespace mox::test::configure

@@ -252,6 +252,29 @@ TEST_F(ConfigureTest, MatrixRefusesAbsurdSizes) {
   }
 }
 
+TEST_F(ConfigureTest, MatrixWithMemoryTakesUpTo32767Lines) {
+  const struct {
+    const char* keys;
+    int bells;
+    int16_t cols, rows;
+  } table[] = {
+      {" 64\r 32767\r", 0, 64, 32767},
+      {" 255\r 20000\r", 0, 255, 20000},
+      {" 1\r\r", 0, 1, 16384},
+      {" 64\r 32768\r 300\r", 1, 64, 300},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    TestSystem s;
+    s.prepare_worksheet();
+    s.st.memory_kb = 262144;
+    configure_with(s, std::string("M") + c.keys);
+    EXPECT_EQ(s.bells(), c.bells);
+    EXPECT_EQ(s.st.max_cols, c.cols);
+    EXPECT_EQ(s.st.max_rows, c.rows);
+  }
+}
+
 TEST_F(ConfigureTest, MatrixSizeTakesEffectWhenTheMenuIsLeft) {
   put_number(t.st, 1, 1);
   // No question: only A1 is used. The worksheet stays until the menu is

@@ -273,6 +273,26 @@ TEST_F(ProfileStatement, MaximumLinesIsBoundByTheColumns) {
   EXPECT_EQ(st.max_rows, 500);
 }
 
+TEST_F(ProfileStatement, MemoryLetsColumnsAndLinesCombineFreely) {
+  // Without MEMORY the written bound holds; MEMORY lifts it to 32767 lines
+  // for any number of columns.
+  EXPECT_TRUE(apply("MAXIMUM COLUMNS 64"));
+  EXPECT_FALSE(apply("MAXIMUM LINES 16384"));
+  EXPECT_EQ(st.memory_kb, 0);
+  for (const char* bad : {"MEMORY", "MEMORY 31", "MEMORY 33554432", "MEMORY lots"})
+    EXPECT_FALSE(apply(bad)) << bad;
+  EXPECT_EQ(st.memory_kb, 0);
+  EXPECT_TRUE(apply("MEMORY 1048576"));
+  EXPECT_EQ(st.memory_kb, 1048576);
+  EXPECT_TRUE(apply("MAXIMUM COLUMNS 255"));
+  EXPECT_EQ(st.max_rows, 64);
+  EXPECT_TRUE(apply("MAXIMUM LINES 32767"));
+  EXPECT_EQ(st.max_rows, 32767);
+  EXPECT_FALSE(apply("MAXIMUM LINES 32768"));
+  EXPECT_TRUE(apply("memory 33554431"));
+  EXPECT_EQ(st.memory_kb, 33554431);
+}
+
 TEST_F(ProfileStatement, SortCaseComparesAsWritten) {
   EXPECT_TRUE(apply("SORT Aa"));
   EXPECT_EQ(st.sort_case, 1);

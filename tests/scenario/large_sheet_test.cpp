@@ -1,0 +1,126 @@
+// A worksheet made large with MEMORY: 64 columns by 32767 rows from the
+// command line, and the commands a user runs on it at that size: the
+// free-memory figure, Go-to and the row border at 5-digit rows, formulas
+// naming them, Insert and Delete, Replicate, Arrange, Save and Load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/cell_entry.h"
+#include "harness/test_system.h"
+#include "store/cellstore.h"
+
+namespace mox::test {
+namespace {
+
+constexpr int16_t kRows = 32767;
+
+class LargeSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.st.profile_arg = "/MEMORY 65536;/MAXIMUM COLUMNS 64;/MAXIMUM LINES 32767";
+    t.start();
+  }
+
+  // Column A holds its row number in every row; B holds a formula naming
+  // the cell beside it.
+  void fill() {
+    for (int r = 1; r <= kRows; ++r) {
+      set_entry(t.st, std::to_string(r));
+      UPDATE(t.st, 1, static_cast<int16_t>(r));
+    }
+    set_entry(t.st, "=A32767*2");
+    store_evaluated(t.st, 2, kRows);
+  }
+
+  void file_command(char letter, const std::string& keys) {
+    t.st.double_escape = 0;
+    t.st.key_code = letter;
+    t.type(keys);
+    t.run("MOXTAB4");
+  }
+
+  std::string formula_at(int16_t col, int16_t row) {
+    RETRIEVE(t.st, col, row);
+    t.st.work_text = t.st.cell_text;
+    DECODE(t.st);
+    return t.st.work_text;
+  }
+
+  TestSystem t;
+};
+
+TEST_F(LargeSheetTest, StartsAtTheSizeAsked) {
+  EXPECT_EQ(t.st.memory_kb, 65536);
+  EXPECT_EQ(t.st.max_cols, 64);
+  EXPECT_EQ(t.st.max_rows, kRows);
+  EXPECT_EQ(t.st.cell_index.size(), 64u * kRows);
+  EXPECT_EQ(t.st.link_bytes, 4);
+  set_entry(t.st, "1");
+  UPDATE(t.st, 1, 1);
+  EXPECT_EQ(t.text(t.st.status_line, 1, 5), "64M  ");
+}
+
+TEST_F(LargeSheetTest, GoToAndTheBorderReachTheLastRow) {
+  fill();
+  t.type("=A32767\r");
+  t.run("MOXTAB2");
+  EXPECT_EQ(t.st.cursor_row, kRows);
+  EXPECT_TRUE(t.shows("32767  ")) << t.screen();
+  EXPECT_EQ(formula_at(2, kRows), "A32767*2");
+  fetch_value(t.st, 2, kRows);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(2 * kRows));
+}
+
+TEST_F(LargeSheetTest, InsertAndDeleteMoveEveryRow) {
+  for (int r = 1; r < kRows; ++r) {
+    set_entry(t.st, std::to_string(r));
+    UPDATE(t.st, 1, static_cast<int16_t>(r));
+  }
+  set_entry(t.st, "=A30000+1");
+  store_evaluated(t.st, 2, 1);
+  t.type("/IR2\r");
+  t.run("MOXTAB2");
+  ASSERT_EQ(t.st.last_row, kRows) << t.screen();
+  RETRIEVE(t.st, 1, kRows);
+  EXPECT_EQ(t.st.cell_text, "32766");
+  EXPECT_EQ(index_entry(t.st, 1, 2), 0);
+  EXPECT_EQ(formula_at(2, 1), "A30001+1");
+  t.keys.keys.clear();
+  t.type("/DR2\r");
+  t.run("MOXTAB2");
+  RETRIEVE(t.st, 1, kRows - 1);
+  EXPECT_EQ(t.st.cell_text, "32766");
+  EXPECT_EQ(formula_at(2, 1), "A30000+1");
+}
+
+TEST_F(LargeSheetTest, ReplicateArrangeSaveAndLoadAtSize) {
+  fill();
+  set_entry(t.st, "=A1+1");
+  store_evaluated(t.st, 2, 1);
+  t.type("/RB1\rB2:B32766\rY");
+  t.run("MOXTAB2");
+  EXPECT_EQ(formula_at(2, 32766), "A32766+1") << t.screen();
+  t.keys.keys.clear();
+  file_command('A', "C A\rD\r");
+  RETRIEVE(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_text, "32767");
+  RETRIEVE(t.st, 1, kRows);
+  EXPECT_EQ(t.st.cell_text, "1");
+  // The formulas follow their rows.
+  EXPECT_EQ(formula_at(2, kRows), "A32767+1");
+  t.keys.keys.clear();
+  file_command('S', "BIG\r");
+  ASSERT_TRUE(t.has_file("BIG"));
+  ZAP(t.st);
+  t.keys.keys.clear();
+  file_command('L', "BIG\rA");
+  EXPECT_EQ(t.st.last_row, kRows);
+  RETRIEVE(t.st, 1, kRows);
+  EXPECT_EQ(t.st.cell_text, "1");
+  EXPECT_EQ(formula_at(2, 1), "A1*2");
+  EXPECT_EQ(t.st.memory_full, 0);
+}
+
+}  // namespace
+}  // namespace mox::test
