@@ -1,4 +1,5 @@
-// A whole MOX-TAB system on the virtual platform, for scenario tests.
+// A whole MOX-TAB system on the virtual platform, for the tests of the four
+// programs and the scenario tests (it links every program).
 //
 // `TestSystem` builds a virtual screen, scripted keys, a fixed clock and a
 // capturing printer, attaches a fresh `State` to them and works in a new
