@@ -3,6 +3,7 @@
 #include <string>
 
 #include "configprint/configure_fixture.h"
+#include "harness/put_cell.h"
 #include "store/cellstore.h"
 
 namespace mox::test::configure {
@@ -205,10 +206,8 @@ TEST_F(ConfigureTest, PrinterLeftWithoutAChoiceKeepsTheModel) {
 // A number cell at (col, row).
 void put_number(State& st, int16_t col, int16_t row) {
   RETRIEVE(st, col, row);
-  st.cell_type = st.type_number;
-  st.cell_text = "5";
-  st.cell_value = Decimal::from_int(5);
-  UPDATE(st, col, row);
+  put_cell(st, col, row, celltype::number, "5", Decimal::from_int(5), "", st.cell_fmt_word1,
+           st.cell_fmt_word2);
 }
 
 TEST_F(ConfigureTest, MatrixOffersTheLinesTheColumnsAllow) {

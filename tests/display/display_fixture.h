@@ -10,9 +10,10 @@
 #include <string>
 
 #include "console/console_fixture.h"
-#include "platform/virtual.h"
 #include "display/display.h"
 #include "display/scrlines.h"
+#include "harness/put_cell.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -106,14 +107,9 @@ class DisplayTest : public test::ConsoleTest {
 
   void store(int16_t col, int16_t row, int16_t type, const std::string& text, Decimal value,
              const Fmt& f, const std::string& code = "") {
-    st.cell_type = type;
-    st.cell_text = text;
-    st.cell_value = value;
-    st.cell_code = code;
     // The store keeps `marker_code` with a cell holding the error value; the
     // evaluator leaves the formula's own code there.
     st.marker_code = code.empty() ? ref_item(0, 1) : code;
-    st.cell_xref.clear();
     st.cell_commas = st.cell_dollar = st.cell_parens = st.cell_percent = st.cell_zero_blank = 0;
     st.cell_justify = f.justify;
     st.cell_protected = f.protect;
@@ -121,7 +117,7 @@ class DisplayTest : public test::ConsoleTest {
     st.cell_decimals = f.decimals;
     st.cell_bargraph = f.bargraph;
     pack_format_words(st);
-    UPDATE(st, col, row);
+    test::put_cell(st, col, row, type, text, value, code, st.cell_fmt_word1, st.cell_fmt_word2);
   }
   void text_cell(int16_t col, int16_t row, const std::string& text, const Fmt& f = {}) {
     store(col, row, 3, text, Decimal(), f);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
 #include "filesort/sortkey.h"
 #include "formula/formula.h"
+#include "harness/put_cell.h"
 #include "harness/test_system.h"
+#include "platform/virtual.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
 
@@ -65,16 +66,9 @@ class ArrangeTest : public ::testing::Test {
 
   void put(int col, int row, int16_t type, const std::string& text, Decimal value,
            const std::string& code) {
-    State& s = st();
-    s.cell_type = type;
-    s.cell_text = text;
-    s.cell_value = value;
-    s.cell_code = code;
-    s.cell_xref.clear();
-    s.marker_code = code;
-    s.cell_fmt_word1 = s.cell_fmt_word2 = 0;
-    s.value_only = 0;
-    UPDATE(s, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    st().marker_code = code;
+    test::put_cell(st(), static_cast<int16_t>(col), static_cast<int16_t>(row), type, text, value,
+                   code);
   }
   void put_text(int col, int row, const std::string& text) { put(col, row, 3, text, {}, ""); }
   void put_number(int col, int row, const std::string& text) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/put_cell.h"
 #include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
@@ -205,13 +206,7 @@ class FormulaFilesTest : public ::testing::Test {
   // Stores a cell with no format.
   void put(int16_t col, int16_t row, int16_t type, const std::string& text,
            Decimal value = Decimal()) {
-    st.cell_type = type;
-    st.cell_text = text;
-    st.cell_value = value;
-    st.cell_code.clear();
-    st.cell_xref.clear();
-    st.cell_fmt_word1 = st.cell_fmt_word2 = 0;
-    UPDATE(st, col, row);
+    test::put_cell(st, col, row, type, text, value);
   }
 
   std::string dir_;

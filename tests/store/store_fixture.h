@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console_fixture.h"
+#include "harness/put_cell.h"
 #include "platform/virtual.h"
 #include "shared/msgfile.h"
 #include "shared/state.h"
@@ -85,14 +86,7 @@ class StoreTest : public ::testing::Test {
   // Sets the current cell to a cell of the given kind and stores it.
   void put(int16_t col, int16_t row, int16_t type, const std::string& text,
            Decimal value = Decimal(), const std::string& code = "") {
-    st.cell_type = type;
-    st.cell_text = text;
-    st.cell_value = value;
-    st.cell_code = code;
-    st.cell_xref.clear();
-    st.cell_fmt_word1 = 0;
-    st.cell_fmt_word2 = 0;
-    UPDATE(st, col, row);
+    test::put_cell(st, col, row, type, text, value, code);
   }
 
   std::string record_of(int16_t col, int16_t row) {

@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "formula/formula.h"
+#include "harness/put_cell.h"
 #include "harness/test_system.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -37,9 +38,8 @@ struct Sheet {
 
   void put_text(int col, int row, const std::string& text) {
     RETRIEVE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
-    st.cell_type = st.type_text;
-    st.cell_text = text;
-    UPDATE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    put_cell(st, static_cast<int16_t>(col), static_cast<int16_t>(row), celltype::text, text,
+             Decimal(), "", st.cell_fmt_word1, st.cell_fmt_word2);
   }
   // A number or formula as typed: encoded and evaluated as cell entry does.
   void put_entry(int col, int row, const std::string& text) {
@@ -52,11 +52,9 @@ struct Sheet {
     FORMULA(st, encoded, code, value);
     const bool constant = st.is_constant == 1;
     RETRIEVE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
-    st.cell_type = constant ? st.type_number : st.type_formula;
-    st.cell_text = encoded;
-    st.cell_code = code;
-    st.cell_value = value;
-    UPDATE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    put_cell(st, static_cast<int16_t>(col), static_cast<int16_t>(row),
+             constant ? celltype::number : celltype::formula, encoded, value, code,
+             st.cell_fmt_word1, st.cell_fmt_word2);
   }
   void at(int col, int row) {
     st.cursor_col = static_cast<int16_t>(col);

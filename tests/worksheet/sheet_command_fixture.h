@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
+#include "harness/put_cell.h"
 #include "harness/test_system.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -76,24 +77,19 @@ class SheetCommandTest : public ::testing::Test {
   // type 1 formula, 2 number, 3 text; formulas and numbers are encoded.
   void put(int16_t col, int16_t row, int16_t type, const std::string& entry) {
     State& st = t.st;
-    st.cell_type = type;
-    st.cell_value = Decimal();
-    if (type == 3) {
-      st.cell_text = entry;
-    } else {
+    std::string text = entry;
+    if (type != celltype::text) {
       st.work_text = entry;
       ENCODE(st);
-      st.cell_text = st.work_text;
-      if (type == 2) st.cell_value = Decimal::parse(entry);
+      text = st.work_text;
     }
-    st.cell_code.clear();
-    st.cell_xref.clear();
     st.cell_justify = st.cell_commas = st.cell_bargraph = st.cell_dollar = 0;
     st.cell_parens = st.cell_percent = st.cell_hide = st.cell_protected = 0;
     st.cell_zero_blank = 0;
     st.cell_decimals = -1;
     pack_format_words(st);
-    UPDATE(st, col, row);
+    put_cell(st, col, row, type, text, type == celltype::number ? Decimal::parse(entry) : Decimal(),
+             "", st.cell_fmt_word1, st.cell_fmt_word2);
   }
 
   // The entry of (col, row) as the user wrote it ("" for an empty cell).
