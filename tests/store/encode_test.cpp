@@ -157,25 +157,33 @@ TEST_F(EncodeTest, RoundTrips) {
   }
 }
 
-TEST_F(EncodeTest, GarbageNeverBreaksEitherDirection) {
+// Any typed text, however garbled: the text that decoding its encoding
+// gives encodes to that same encoding again, and decodes to itself. (Raw
+// bytes that no typing makes, the reference mark among them, are the
+// encode fuzz target's.)
+TEST_F(EncodeTest, DecodeAfterEncodeIsStable) {
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0xFF;
   };
-  const char alphabet[] = "AB1E9(PAGE)0:.+ \xff";
+  const char alphabet[] = "AB1E9(PAGE)0:.+ ";
   for (int n = 0; n < 2000; ++n) {
     std::string t;
     int len = next() % 40;
     for (int i = 0; i < len; ++i)
-      t.push_back(n % 2 ? static_cast<char>(next()) : alphabet[next() % (sizeof alphabet - 1)]);
+      t.push_back(n % 2 ? static_cast<char>(32 + next() % 95)
+                        : alphabet[next() % (sizeof alphabet - 1)]);
     st.work_text = t;
     ENCODE(st);
+    const std::string encoded = st.work_text;
     DECODE(st);
-    st.work_text = t;
+    const std::string decoded = st.work_text;
+    ENCODE(st);
+    EXPECT_EQ(st.work_text, encoded) << testing::PrintToString(t);
     DECODE(st);
+    EXPECT_EQ(st.work_text, decoded) << testing::PrintToString(t);
   }
-  SUCCEED();
 }
 
 struct CoordCase {
