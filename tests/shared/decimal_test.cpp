@@ -1,7 +1,10 @@
 // Decimal numbers: arithmetic, conversions, byte images, the short form,
 // ROUND and the functions, as tables of operation, operands and expected
-// result. Expected function values come from a 40-digit reference, rounded
-// to 14 significant digits half away from zero.
+// result. The expected values of the reference tables (AgainstReference,
+// ToFourteenDigits, HardCases) come from an independent computation rounded
+// to 14 significant digits half away from zero: decimal_reference.py beside
+// this file makes new rows and checks every row (the decimal_reference
+// test).
 #include "shared/decimal.h"
 
 #include <gtest/gtest.h>
