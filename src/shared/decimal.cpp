@@ -13,15 +13,27 @@
 // square roots and integer powers in integer arithmetic, and results lying
 // next to a short decimal (e^x and cos x near 1, sin x, tan x and atn x for
 // small x) as that decimal plus a correction added exactly.
+//
+// Portability: the function results depend on the x86 80-bit long double,
+// so the build refuses other targets (CMakeLists.txt, and the assertion
+// below for a compiler that slips past it). The 128-by-64 division uses the
+// x86-64 divq instruction; its portable twin in 128-bit integers gives the
+// same quotients and is tested on this machine by a second build of the
+// decimal tests (MOXTAB_PORTABLE_DIV128).
 #include "shared/decimal.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 
 #include "shared/trap.h"
 
 namespace mox {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the decimal functions compute in the x86 80-bit long double (64-bit significand); "
+              "with this target's long double their results would differ: build for x86-64");
 
 namespace {
 
@@ -113,7 +125,7 @@ inline uint64_t div_p10(uint64_t m, int r) {
 
 // 128-by-64 division whose quotient fits 64 bits.
 inline uint64_t div128(u128 n, uint64_t d, uint64_t* rem) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(MOXTAB_PORTABLE_DIV128)
   uint64_t q;
   uint64_t r;
   const uint64_t hi = static_cast<uint64_t>(n >> 64);
