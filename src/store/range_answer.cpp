@@ -4,11 +4,11 @@
 
 namespace mox {
 
-RangeAnswer decode_range_answer(std::string_view spec, std::string_view whole) {
+RangeAnswer decode_range_answer(std::string_view answer, std::string_view whole) {
   RangeAnswer a;
-  a.all = spec == "ALL";
-  a.values = spec == "VALUES";
-  const std::string_view range = a.all || a.values ? whole : spec;
+  a.all = answer == "ALL";
+  a.values = answer == "VALUES";
+  const std::string_view range = a.all || a.values ? whole : answer;
   if (range.size() < 9) return a;
   a.found = true;
   a.c1 = static_cast<int16_t>(item_col(range));

@@ -25,8 +25,8 @@ struct RangeAnswer {
   int16_t r2 = 1;
 };
 
-// Decodes `spec`; "ALL" and "VALUES" take the corners of `whole`. Bytes of
+// Decodes `answer`; "ALL" and "VALUES" take the corners of `whole`. Bytes of
 // an encoded range after the ninth are not looked at.
-RangeAnswer decode_range_answer(std::string_view spec, std::string_view whole);
+RangeAnswer decode_range_answer(std::string_view answer, std::string_view whole);
 
 }  // namespace mox

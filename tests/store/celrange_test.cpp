@@ -121,7 +121,7 @@ TEST_F(PromptTest, RefusedAnswersAskAgainWithTheTextKept) {
 TEST(RangeAnswerTest, Decoding) {
   const std::string whole = range(1, 1, 7, 9);
   struct Case {
-    std::string spec;
+    std::string answer;
     bool all, values, found;
     int c1, r1, c2, r2;
   } cases[] = {
@@ -133,13 +133,13 @@ TEST(RangeAnswerTest, Decoding) {
       {"", false, false, false, 1, 1, 1, 1},
   };
   for (const auto& c : cases) {
-    const RangeAnswer a = decode_range_answer(c.spec, whole);
-    EXPECT_EQ(a.all, c.all) << c.spec;
-    EXPECT_EQ(a.values, c.values) << c.spec;
-    EXPECT_EQ(a.found, c.found) << c.spec;
+    const RangeAnswer a = decode_range_answer(c.answer, whole);
+    EXPECT_EQ(a.all, c.all) << c.answer;
+    EXPECT_EQ(a.values, c.values) << c.answer;
+    EXPECT_EQ(a.found, c.found) << c.answer;
     EXPECT_EQ((std::vector<int>{a.c1, a.r1, a.c2, a.r2}),
               (std::vector<int>{c.c1, c.r1, c.c2, c.r2}))
-        << c.spec;
+        << c.answer;
   }
   EXPECT_FALSE(decode_range_answer("ALL", "").found) << "a word needs its range";
 }
