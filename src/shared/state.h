@@ -13,6 +13,30 @@
 // index and the pool of 16-byte cell blocks, the file table, and the
 // platform through which the screen, keyboard, clock, printer and program
 // switch are reached.
+//
+// Hand-over data and work fields. The K and P fields, the cell index and
+// pool, the open files and the named blocks at the end are the hand-over
+// data: what one program leaves for the next (`key_code` carries the
+// command letter, `recompute_errors`, `redraw_pending`, `border_drawn`, a
+// 1 x 1 index and `mem_show_count` the return flags). The T fields are work
+// fields of the running program. A routine takes what it reads as
+// arguments (the screen and cursor places of POSCURSR and PRTSCRN, the
+// field and switches of the line editor, the column, default and "VALUES"
+// of the range prompt, the message of SHOWMSG and ask_key); the work
+// fields that remain shared are the interfaces that name them in their
+// contracts:
+// - the current cell (`cell_*`), filled by RETRIEVE and stored by UPDATE;
+// - the print position and text of the screen primitives (`out_line`,
+//   `out_col`, `out_attr`, `out_text`), left after every print and cursor
+//   move, which ERASEOL and the message display's return to the cursor use;
+// - the line editor's buffer `input_buf` (the answer after an edit) and its
+//   place `edit_col`, the pending message (`msg_no`, `msg_text`), the key
+//   just read (`key_code`, `last_key`, `prev_key`);
+// - the range prompt's answer (`range_spec`, `all_range`), read through
+//   decode_range_answer;
+// - the formula engine's `work_text` and result flags (`value_error`,
+//   `formula_error`, `is_constant`);
+// - the error trap's `err_code` and `err_line`.
 #pragma once
 
 #include <array>
