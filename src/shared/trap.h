@@ -110,6 +110,8 @@ inline constexpr std::string_view trap_modules[] = {
     "startup/logo.cpp",                  // 64
     "startup/moxtab.cpp",                // 65
     "startup/profile.cpp",               // 66
+    "filesort/recovery.cpp",             // 67
+    "startup/recovery_note.cpp",         // 68
 };
 
 // The module number of the source file `file` (a path ending in one of
