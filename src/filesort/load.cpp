@@ -197,7 +197,7 @@ SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in,
       keep_changed = false;
     } else {
       decode_record(st, l3, l4, l5);
-      if (st.cell_type == 3 && l4.size() > text_room(st)) ++counts.cut_texts;
+      if (st.cell_type == celltype::text && l4.size() > text_room(st)) ++counts.cut_texts;
     }
     if (!store_loaded(st, c, r, keep_changed, lost)) return SheetLoadEnd::store_error;
     if (r != shown_row) {
