@@ -5,6 +5,7 @@
 
 #include "console/error.h"
 #include "console/screen.h"
+#include "shared/messages.h"
 #include "shared/msgfile.h"
 
 namespace mox {
@@ -175,7 +176,7 @@ void show_message(State& st) {
     if (text.size() > msg_text_width) text.resize(msg_text_width);
     view.line1.length = static_cast<int>(text.size());
     view.line1.text = text;
-  } else if (st.msg_no == 1) {
+  } else if (st.msg_no == msgs::clear_lines) {
     erase_message_line(st, 0, 0);
     erase_message_line(st, 1, 0);
     st.msg_no = 0;
