@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "console/error.h"
 #include "shared/state.h"
