@@ -1,13 +1,19 @@
 // What the benchmarks share: the clock they time with, the time since a
-// start in milliseconds or microseconds, and a virtual PC (blank 80 x 25
-// video memory, scripted keys, a fixed clock) a state runs on without a
-// terminal.
+// start in milliseconds or microseconds, a virtual PC (blank 80 x 25 video
+// memory, scripted keys, a fixed clock) a state runs on without a
+// terminal, the peak memory of the process, and the large sheet of the
+// at-size benchmarks written as a worksheet file and as an sc file.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/virtual.h"
 #include "shared/state.h"
+#include "store/celcoord.h"
 
 namespace mox::bench {
 
@@ -41,5 +47,76 @@ struct VirtualPc {
     set_defaults(st);
   }
 };
+
+// The peak resident memory of this process so far, in bytes (0 when the
+// system does not say).
+inline long long peak_memory_bytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long long kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atoll(line + 6);
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// The large sheet: `cols` x `rows` cells; row 1 and column A hold
+// constants (the column or row number), every other cell is
+// (left + up) / 2. In the worksheet file the formulas' values are saved as
+// 0, so the first recalculation after a Load computes every one of them.
+// Written in pieces, so that the text is never held whole.
+inline bool write_large_sheet(const std::string& path, int cols, int rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::string out = "MOX-TAB 3.0\r\n";
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      out += " " + std::to_string(c) + " \r\n " + std::to_string(r) + " \r\n";
+      if (r == 1 || c == 1) {
+        const std::string v = std::to_string(r == 1 ? c : r);
+        out += "V\r\n " + v + " \r\n" + v + "\r\n";
+      } else {
+        out += "F\r\n 0 \r\n(" + col_letters(c - 1) + std::to_string(r) + "+" + col_letters(c) +
+               std::to_string(r - 1) + ")/2\r\n";
+      }
+    }
+    if (out.size() > (1 << 20)) {
+      std::fwrite(out.data(), 1, out.size(), f);
+      out.clear();
+    }
+  }
+  out += "END\r\n 11 \r\nEND\r\n";
+  const char* settings[] = {" 1 ",  " 1 ",  " 1 ", " 1 ", " 2 ", " ",   "Y",   " ",
+                            " 80 ", " 58 ", "",    " 7 ", " ",   " ",   " ",   " ",
+                            " 1 ",  " 0 ",  " 2 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                            " 1 ",  " 1 ",  " 0 ", " 0 ", " 0 ", " 1 ", " 1 "};
+  for (const char* line : settings) out += std::string(line) + "\r\n";
+  std::fwrite(out.data(), 1, out.size(), f);
+  return std::fclose(f) == 0;
+}
+
+// The same sheet in sc's own statements (rows from 0).
+inline bool write_large_sheet_sc(const std::string& path, int cols, int rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::string out;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      const std::string at = col_letters(c) + std::to_string(r - 1);
+      if (r == 1 || c == 1)
+        out += "let " + at + " = " + std::to_string(r == 1 ? c : r) + "\n";
+      else
+        out += "let " + at + " = (" + col_letters(c - 1) + std::to_string(r - 1) + "+" +
+               col_letters(c) + std::to_string(r - 2) + ")/2\n";
+    }
+    if (out.size() > (1 << 20)) {
+      std::fwrite(out.data(), 1, out.size(), f);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), f);
+  return std::fclose(f) == 0;
+}
 
 }  // namespace mox::bench

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "platform/virtual.h"
 #include "filesort/exchange.h"
 #include "filesort/load.h"
 #include "filesort/save.h"
 #include "formula/formula.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -90,7 +90,7 @@ struct Sheet {
 
   int16_t cells() const {
     int n = 0;
-    for (int16_t v : st.cell_index) n += v != 0;
+    for (const mox::CellEntry v : st.cell_index) n += v != 0;
     return static_cast<int16_t>(n);
   }
 };

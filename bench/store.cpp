@@ -74,7 +74,7 @@ int main() {
   bool compacted = st.keep_values == 0;
   bool full = st.memory_full == 1;
   int stored = 0;
-  for (int16_t e : st.cell_index) stored += e != 0;
+  for (const CellEntry e : st.cell_index) stored += e != 0;
   double store_number_ms = best_of(5, [&] { fill(false); });
 
   Decimal sum;

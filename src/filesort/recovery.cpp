@@ -69,8 +69,9 @@ struct CurrentCell {
   CurrentCell& operator=(const CurrentCell&) = delete;
 
   State& st_;
-  int16_t slot, commas, dollar, bargraph, hide, justify, parens, percent, protect, external,
-      zero_blank, decimals, nolf, noprint, type, value_error;
+  int32_t slot;
+  int16_t commas, dollar, bargraph, hide, justify, parens, percent, protect, external, zero_blank,
+      decimals, nolf, noprint, type, value_error;
   Decimal value;
   std::string code, text, xref, work_text;
 };

@@ -135,7 +135,7 @@ void set_bytes(std::string& s, const char* p, size_t n) {
 
 // The current-cell fields RETRIEVE leaves for the planned cell, whose value
 // is `value`.
-void retrieve_planned(State& st, const Plan& p, int16_t slot, const Decimal& value) {
+void retrieve_planned(State& st, const Plan& p, int32_t slot, const Decimal& value) {
   st.cell_fmt_word1 = p.word1;
   st.cell_fmt_word2 = p.word2;
   st.cell_justify = p.justify;
