@@ -11,6 +11,16 @@
 
 namespace mox {
 
+// Sets one of the settings a Save writes into the worksheet file (global
+// formats, recalculation, border, show-formulas); a value that differs from
+// the one in force marks the worksheet changed, so Quit asks before it is
+// lost.
+inline void set_sheet_setting(State& st, int16_t& field, int16_t value) {
+  if (field == value) return;
+  field = value;
+  st.sheet_changed = 1;
+}
+
 // Cell entry: the key in `key_code` starts a text, number or formula entry
 // at the cursor cell (entry.cpp).
 void cell_entry(State& st);

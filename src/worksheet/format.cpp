@@ -215,10 +215,10 @@ Next ask_answer_key(State& st, const OptionKey& option, char& answer) {
 // An answer given for "ALL": the worksheet-wide default.
 void set_global(State& st, const OptionKey& option, char answer, int16_t places) {
   if (option.option == opt_decimals) {
-    st.glob_decimals = places == -1 ? 2 : places;
+    set_sheet_setting(st, st.glob_decimals, places == -1 ? 2 : places);
     st.recalc_values = 1;
   } else if (option.global != nullptr) {
-    st.*option.global = option.code(answer);
+    set_sheet_setting(st, st.*option.global, option.code(answer));
   }
 }
 

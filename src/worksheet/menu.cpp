@@ -76,6 +76,9 @@ void blank_command(State& st) {
       st.cell_xref.clear();
       st.cell_code.clear();
       UPDATE(st, col, row);
+      // The store counts a cell left empty as no record at all, not as a
+      // change; erasing one is a change a Save would write.
+      st.sheet_changed = 1;
       if (st.err_code != 0) return;
       show_address(st, col, row);
       draw_row(st, row);
@@ -93,32 +96,32 @@ void global_command(State& st) {
     if (leaves_question(k)) return;
     switch (k) {
       case 'B':
-        st.border_on = st.border_on == 1 ? 0 : 1;
+        set_sheet_setting(st, st.border_on, st.border_on == 1 ? 0 : 1);
         redraw_window_now(st);
         return;
       case 'A':
-        st.manual_recalc = 0;
+        set_sheet_setting(st, st.manual_recalc, 0);
         show_choice(st, "Auto");
         return;
       case 'M':
-        st.manual_recalc = 1;
+        set_sheet_setting(st, st.manual_recalc, 1);
         show_choice(st, "Manual");
         return;
       case 'R':
-        st.calc_by_rows = 1;
+        set_sheet_setting(st, st.calc_by_rows, 1);
         show_choice(st, "Row/Col");
         return;
       case 'C':
-        st.calc_by_rows = 0;
+        set_sheet_setting(st, st.calc_by_rows, 0);
         show_choice(st, "Col/Row");
         return;
       case 'F':
-        st.global_formulas = st.global_formulas == 1 ? 0 : 1;
+        set_sheet_setting(st, st.global_formulas, st.global_formulas == 1 ? 0 : 1);
         st.redraw_pending = 1;
         show_choice(st, "Formula");
         return;
       case 'Z':
-        st.glob_zero_blank = st.glob_zero_blank != 0 ? 0 : 2;
+        set_sheet_setting(st, st.glob_zero_blank, st.glob_zero_blank != 0 ? 0 : 2);
         st.redraw_pending = 1;
         show_choice(st, "Zero-Blank");
         return;
@@ -163,6 +166,9 @@ void title_command(State& st) {
     if (leaves_question(k)) return;
     k = ask_key(st, st.out_col, 0);
   }
+  // The titles are part of the worksheet file: a change marks it changed.
+  const int16_t rows_before = st.title_row1, cols_before = st.title_col1;
+  const int16_t free_row_before = st.first_free_row, free_col_before = st.first_free_col;
   st.input_buf.assign(1, 'B');
   CLRTITLE(st);
   if (st.err_code != 0) return;
@@ -184,6 +190,9 @@ void title_command(State& st) {
       freeze_columns(st);
       break;
   }
+  if (st.title_row1 != rows_before || st.title_col1 != cols_before ||
+      st.first_free_row != free_row_before || st.first_free_col != free_col_before)
+    st.sheet_changed = 1;
   redraw_window_now(st);
 }
 
