@@ -165,11 +165,18 @@ void delete_cursor_row(State& st) {
 
 // Ctrl-N: the row insertion at the cursor row without its prompts. The
 // Insert command knows this call by `key_code` Ctrl-N and `insert_at` set.
-void insert_cursor_row(State& st) {
+// When there is no room it leaves its message (90) pending; it is shown
+// here and the loop goes straight back to the prompt, so the status lines
+// of the cursor cell do not cover it before the next key. Returns false in
+// that case.
+bool insert_cursor_row(State& st) {
   print_entry_at(st, command_col, "^N");
   st.insert_at = st.cursor_row;
   st.key_code = keys::ctrl_n;
   cmd_insert(st);
+  if (st.msg_no == 0 || st.err_code != 0) return true;
+  SHOWMSG(st);
+  return false;
 }
 
 // The keys that are not movement keys. Returns false for the keys that
@@ -191,7 +198,7 @@ bool dispatch_command(State& st) {
   } else if (k == keys::ctrl_y) {
     delete_cursor_row(st);
   } else if (k == keys::ctrl_n) {
-    insert_cursor_row(st);
+    return insert_cursor_row(st);
   } else if (k == keys::ctrl_g || k == keys::enter || k == keys::ctrl_v || k > 255 || k <= 0 ||
              k == keys::escape) {
     // Esc has nothing to cancel at the prompt; it starts no entry either.

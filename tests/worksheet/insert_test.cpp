@@ -314,6 +314,20 @@ TEST_F(InsertTest, ReachedFromTheWorksheetPromptAndByCtrlN) {
   EXPECT_EQ(value_of(1, 4), Decimal::from_int(2));
 }
 
+TEST_F(InsertTest, CtrlNOnAFullWorksheetShowsMessage90UntilTheNextKey) {
+  put(1, 1, 2, "1");
+  put(1, 256, 2, "9");
+  t.key(14);
+  t.run("MOXTAB2");
+  EXPECT_TRUE(message_shown(90)) << t.screen();
+  EXPECT_EQ(entry_of(1, 1), "1");
+  EXPECT_EQ(t.st.last_row, 256);
+  t.key(t.st.k_down);
+  t.run("MOXTAB2");
+  EXPECT_FALSE(message_shown(90));
+  EXPECT_EQ(t.st.cursor_row, 2);
+}
+
 TEST_F(InsertTest, FullCellStoreRefusesTheCommand) {
   put(1, 1, 2, "1");
   t.st.free_slots = 0;
