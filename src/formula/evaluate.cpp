@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "formula/formula.h"
+#include "formula/rate.h"
 #include "shared/state.h"
 #include "shared/trap.h"
 #include "store/cellstore.h"
@@ -57,10 +58,6 @@ Decimal truth(bool b) {
 
 const Decimal& payment_extra() {
   static const Decimal d = Decimal::parse("0.004");
-  return d;
-}
-const Decimal& rate_tolerance() {
-  static const Decimal d = Decimal::parse("0.01");
   return d;
 }
 
@@ -316,24 +313,9 @@ class Reduction {
     const Decimal zero;
     if (!(a > zero) || !(b > zero) || !(n > zero)) value_fault();
     switch (c) {
-      case op::rate: {  // RATE(principal, payment, periods), by halving
+      case op::rate:  // RATE(principal, payment, periods)
         if (b * n < a) value_fault();
-        Decimal low, high = b / a, r;
-        const Decimal two = Decimal::from_int(2);
-        for (int i = 0; i < rate_max_halvings; ++i) {
-          r = (low + high) / two;
-          const Decimal den = one() - discount(r, n);
-          if (den.is_zero()) break;
-          const Decimal p = a * r / den;
-          if (dec_abs(b - p) < rate_tolerance()) break;
-          if (b < p) {
-            high = r;
-          } else {
-            low = r;
-          }
-        }
-        return r;
-      }
+        return rate_by_halving(a, b, n);
       case op::principal:  // PRINCIPAL(payment, rate, periods)
         return a * (one() - discount(b, n)) / b;
       case op::term:  // TERM(principal, payment, rate)
