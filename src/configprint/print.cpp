@@ -234,8 +234,11 @@ class Dialogue {
   Answer ask(int16_t q) {
     switch (q) {
       case q_width:
-        return ask_number(q, msg_width, 3, st_.print_width,
-                          [](int16_t v) { return v >= 1 && v <= 255; });
+        // A width above 255 comes only from the profile (PRINTER WIDTH
+        // allows up to 32000); given back unchanged it is kept.
+        return ask_number(q, msg_width, 3, st_.print_width, [this](int16_t v) {
+          return (v >= 1 && v <= 255) || (v > 255 && v == st_.print_width);
+        });
       case q_length:
         return ask_number(q, msg_length, 3, st_.page_lines, [](int16_t) { return true; });
       case q_options:
@@ -272,10 +275,13 @@ class Dialogue {
   }
 
   // A digits-only field showing the setting; an answer `valid` refuses is
-  // asked again with a beep and the text as typed.
+  // asked again with a beep and the text as typed. The profile allows
+  // settings longer than the field (LINES PER PAGE 1000, PRINTER OFFSET
+  // 100): the field is then as wide as the setting, so Enter never cuts it.
   template <class Valid>
   Answer ask_number(int16_t q, int16_t msg, int width, int16_t& setting, Valid valid) {
     std::string text = std::to_string(setting);
+    width = std::max(width, static_cast<int>(text.size()));
     for (;;) {
       const Answer a = edit_field(q, msg, text, width, [this](int16_t col) {
         EDITFLD(st_, st_.entry_line, col, {.digits_only = true});

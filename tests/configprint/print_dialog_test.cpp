@@ -138,6 +138,27 @@ TEST_F(PrintTest, AnswersAreStoredBackIntoTheSettings) {
   EXPECT_EQ(t.printer.jobs, 1);
 }
 
+TEST_F(PrintTest, ProfileValuesWiderThanTheirFieldsSurviveEnter) {
+  State& st = t.st;
+  st.print_width = 300;
+  st.page_lines = 1000;
+  st.left_margin = 100;
+  st.print_options = "O";
+  put(1, 1, "\"x");
+  ASSERT_TRUE(print(keep + keep + keep + keep + keep + "P")) << t.screen();
+  EXPECT_EQ(st.print_width, 300);
+  EXPECT_EQ(st.page_lines, 1000);
+  EXPECT_EQ(st.left_margin, 100);
+  EXPECT_NE(t.printer.bytes.find("\n" + std::string(100, ' ') + "x\r"), std::string::npos);
+
+  // The field shows the whole value; an answer typed over it is checked.
+  EXPECT_FALSE(print(keep + keep + answer("2000") + answer("O") + answer("12345")));
+  EXPECT_EQ(path(), "/Print,ALL,300,2000,O,123,");
+  EXPECT_FALSE(print(keep + answer("301")));
+  EXPECT_EQ(path(), "/Print,ALL,301");
+  EXPECT_EQ(st.print_width, 300);
+}
+
 TEST_F(PrintTest, AStartAgainKeepsTheAnswersGivenSoFar) {
   EXPECT_FALSE(print(keep + answer("66") + answer("20") + "\x03" + keep));
   EXPECT_EQ(t.st.print_width, 66);
