@@ -53,12 +53,13 @@ void width(State& st) {
   const auto v = digit_field(st, 24, 3, st.screen_width, 40, 132);
   if (!v) return;
   st.screen_width = *v;
+  fit_screen_to_terminal(st, 0, *v);
   // Modes 0 and 1 are the 40-column modes, 2 and 3 the wider ones; on this
   // display the choice is the width of the video memory: 40 columns, or the
   // width itself but at least the 80 of the wider modes.
-  const bool narrow = *v <= 40;
+  const bool narrow = st.screen_width <= 40;
   pc::VideoMemory& video = st.pc->video;
-  video.set_mode(narrow ? 40 : std::max<int>(80, *v), std::max<int>(25, st.screen_lines));
+  video.set_mode(narrow ? 40 : std::max<int>(80, st.screen_width), st.screen_lines);
   if (st.cursor_quirk == 1) {
     st.cursor_start = narrow ? 6 : 11;
     st.cursor_end = narrow ? 7 : 12;
@@ -73,8 +74,10 @@ void height(State& st) {
   const auto v = digit_field(st, 25, 2, st.screen_lines, 7, 32);
   if (!v) return;
   st.screen_lines = *v;
+  st.lines_setting = *v;
+  fit_screen_to_terminal(st, *v, 0);
   pc::VideoMemory& video = st.pc->video;
-  const int lines = std::max<int>(25, *v);
+  const int lines = st.screen_lines;
   if (video.lines() != lines) {
     const int shape_start = video.cursor_start(), shape_end = video.cursor_end();
     video.set_mode(video.columns(), lines);

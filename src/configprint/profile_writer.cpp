@@ -111,7 +111,9 @@ void display_lines(const State& st, Lines& out) {
   out.flag(st.entry_mode == 1, "NO QUOTE ON TEXT");
   out.flag(st.display_method == 2, "DISPLAY SLOW");
   out.text(st.layout != "DME", "SCREEN LAYOUT", st.layout);
-  out.number(st.screen_lines != 25, "SCREEN LINES", st.screen_lines, 7, 32);
+  // The lines asked for, not the lines a smaller terminal left of them.
+  const int16_t lines = st.lines_setting != 0 ? st.lines_setting : 25;
+  out.number(lines != 25, "SCREEN LINES", lines, 7, 32);
   out.number(st.width_setting != 0, "SCREEN WIDTH", st.width_setting, 40, 132);
   out.number(st.default_width != 0, "COLUMN WIDTH", st.default_width, 0, 75);
 }

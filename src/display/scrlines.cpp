@@ -1,6 +1,7 @@
 #include "display/scrlines.h"
 
 #include <algorithm>
+#include <string>
 
 namespace mox {
 
@@ -37,6 +38,25 @@ void SCRLINES(State& st) {
     }
   }
   st.window_rows = std::min<int16_t>(static_cast<int16_t>(lines - 4), st.max_rows);
+}
+
+void fit_screen_to_terminal(State& st, int asked_lines, int asked_width) {
+  const pc::Terminal* terminal = st.pc != nullptr ? st.pc->terminal : nullptr;
+  if (terminal == nullptr) return;
+  const int lines = terminal->lines(), columns = terminal->columns();
+  if (lines < least_screen_lines || columns < least_screen_width) return;
+  bool cut_asked = false;
+  if (lines < st.screen_lines) {
+    cut_asked = cut_asked || asked_lines > lines;
+    st.screen_lines = static_cast<int16_t>(lines);
+  }
+  if (columns < st.screen_width) {
+    cut_asked = cut_asked || asked_width > columns;
+    st.screen_width = static_cast<int16_t>(columns >= 80 ? columns : least_screen_width);
+  }
+  if (cut_asked)
+    st.screen_note = "Screen cut to fit terminal: " + std::to_string(st.screen_width) + " x " +
+                     std::to_string(st.screen_lines);
 }
 
 }  // namespace mox

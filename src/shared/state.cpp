@@ -162,6 +162,7 @@ void set_defaults(State& st) {
   st.layout = "DME";
   st.screen_lines = 25;
   st.width_setting = 0;
+  st.lines_setting = 0;
   st.default_width = 0;
   st.smart_cursor = 1;
   st.entry_mode = 2;

@@ -279,6 +279,9 @@ struct State {
   int16_t glob_percent{};
   // P: Screen width from the profile (0 = from the display mode).
   int16_t width_setting{};
+  // P: Screen lines asked for by the profile or Configure (0 = none: the
+  // screen has 25 lines, or the terminal's height when that is less).
+  int16_t lines_setting{};
   // P: Global format: zero shown blank (0, 1, 2).
   int16_t glob_zero_blank{};
   // P: Delay of queued keystrokes.
@@ -781,6 +784,10 @@ struct State {
   // the executable prints it on the error stream once the terminal is
   // restored, so the user still reads it after the screen is given back.
   std::string exit_note;
+  // What the screen could not be given of the size the profile or
+  // Configure asked for ("" when it got it all). The worksheet prompt shows
+  // it once on the message lines and empties it.
+  std::string screen_note;
 
   // ---- Start-up program: the profile reader ----
   // The name of the profile file the reader opened last ("" before any):

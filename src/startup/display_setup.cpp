@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/screen.h"
+#include "display/scrlines.h"
 
 namespace mox {
 
@@ -17,8 +18,10 @@ constexpr int32_t colour_memory = -18432;
 
 int current_video_mode(const State& st) {
   const pc::Terminal* terminal = st.pc->terminal;
-  if (terminal == nullptr || !terminal->has_colour()) return video_mode::monochrome;
-  return terminal->columns() < 80 ? video_mode::colour40 : video_mode::colour80;
+  if (terminal == nullptr) return video_mode::monochrome;
+  const bool narrow = terminal->columns() < 80;
+  if (!terminal->has_colour()) return narrow ? video_mode::mono40 : video_mode::monochrome;
+  return narrow ? video_mode::colour40 : video_mode::colour80;
 }
 
 int set_display_mode(State& st) {
@@ -37,6 +40,9 @@ int set_display_mode(State& st) {
   } else {
     st.color_adapter = 1;
     st.video_base = Decimal4::from(Decimal::from_int(colour_memory));
+    // The monochrome adapter has no 40-column mode: a narrow terminal
+    // without colours is a colour adapter's 40-column mode that shows none.
+    if (mode == video_mode::mono40) st.black_and_white = 1;
     const bool narrow = mode == video_mode::mono40 || mode == video_mode::colour40;
     st.screen_width = narrow ? 40 : 80;
     if (st.cursor_quirk == 1) {
@@ -45,15 +51,16 @@ int set_display_mode(State& st) {
     }
   }
   if (st.width_setting != 0) st.screen_width = st.width_setting;
+  fit_screen_to_terminal(st, st.lines_setting, st.width_setting);
 
   const bool forty = st.screen_width == 40;
   const bool mono = st.black_and_white == 1;
   const int chosen = forty ? (mono ? video_mode::mono40 : video_mode::colour40)
                            : (mono ? video_mode::mono80 : video_mode::colour80);
-  // A wider logical width widens the 80-column mode; the profile's screen
-  // lines beyond 25 lengthen it.
+  // A wider logical width widens the 80-column mode; the mode has as many
+  // lines as the screen.
   const int columns = forty ? 40 : std::max<int>(80, st.screen_width);
-  video.set_mode(columns, std::max<int>(25, st.screen_lines));
+  video.set_mode(columns, st.screen_lines);
   video.set_cursor_shape(st.cursor_start, st.cursor_end);
   return chosen;
 }

@@ -2,9 +2,10 @@
 //
 // The terminal stands for the PC's display adapter: a terminal without
 // colours (the real terminal also counts NO_COLOR as none) is the
-// monochrome adapter in its 80-column mode 7; a colour terminal narrower
-// than 80 columns is a colour adapter in a 40-column mode, any other one a
-// colour adapter in an 80-column mode. From that, the profile's settings and
+// monochrome adapter in its 80-column mode 7, or, narrower than 80 columns,
+// a colour adapter in the 40-column mode without colour; a colour terminal
+// narrower than 80 columns is a colour adapter in a 40-column mode, any
+// other one a colour adapter in an 80-column mode. From that, the profile's settings and
 // the cursor shape the video memory holds, `set_display_mode` chooses the
 // screen width, the cursor lines, the adapter fields and the video mode, and
 // sets the mode. The keys: a key typed during start-up is taken first, the
@@ -30,9 +31,10 @@ int current_video_mode(const State& st);
 // The display step: `screen_width` (40 or 80 from the mode, then any SCREEN
 // WIDTH setting), `cursor_start`, `cursor_end`, `cursor_quirk`,
 // `color_adapter`, `video_base`, `black_and_white` on the monochrome
-// adapter; then the video mode is set: 40 columns for a 40-column width,
-// otherwise the width but at least 80, and the profile's screen lines but
-// at least 25. Returns the mode set (0 or 1 on 40 columns, 2 or 3 on wider
+// adapter (and on a terminal without colours); then the screen is fitted
+// to the terminal (`fit_screen_to_terminal`) and the video mode set: 40
+// columns for a 40-column width, otherwise the width but at least 80, and
+// `screen_lines` lines. Returns the mode set (0 or 1 on 40 columns, 2 or 3 on wider
 // screens, the even one with `black_and_white`).
 int set_display_mode(State& st);
 

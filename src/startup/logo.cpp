@@ -1,5 +1,6 @@
 #include "startup/logo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -87,6 +88,32 @@ std::array<std::string, logo_lines_count> logo_lines(int screen_width) {
   return lines;
 }
 
+std::vector<std::string> fitted_logo_lines(int screen_width, int screen_lines) {
+  const auto all = logo_lines(screen_width);
+  // Blank lines in the order they are given up.
+  static constexpr int blanks[] = {25, 24, 23, 22, 1, 2, 3, 16, 15, 10};
+  constexpr int small_box_first = 17, small_box_last = 21;
+  const int room = std::max(screen_lines, 0);
+  for (bool small_box : {true, false}) {
+    std::array<bool, logo_lines_count + 1> kept;
+    kept.fill(true);
+    if (!small_box)
+      for (int n = small_box_first; n <= small_box_last; ++n) kept[n] = false;
+    int count = small_box ? logo_lines_count : logo_lines_count - 5;
+    for (int n : blanks) {
+      if (count <= room) break;
+      kept[n] = false;
+      --count;
+    }
+    if (count > room && small_box) continue;
+    std::vector<std::string> out;
+    for (int n = 1; n <= logo_lines_count; ++n)
+      if (kept[n] && static_cast<int>(out.size()) < room) out.push_back(all[n - 1]);
+    return out;
+  }
+  return {};
+}
+
 int logo_column(int screen_width) {
   if (screen_width >= 80) return 10;
   const int col = std::abs(screen_width - 40) / 2;
@@ -98,10 +125,10 @@ void show_logo(State& st) {
   st.clear_full = 1;
   CLRSCRN(st);
   CURSOFF(st);
-  const auto lines = logo_lines(st.screen_width);
-  for (int i = 0; i < logo_lines_count; ++i) {
+  const auto lines = fitted_logo_lines(st.screen_width, st.pc->video.lines());
+  for (size_t i = 0; i < lines.size(); ++i) {
     PRTSCRN(st, static_cast<int16_t>(i + 1), static_cast<int16_t>(logo_column(st.screen_width)),
-            lines[static_cast<size_t>(i)]);
+            lines[i]);
   }
   st.pc->present();
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "shared/state.h"
 
@@ -23,12 +24,19 @@ inline constexpr int logo_lines_count = 25;
 // 56-character version from 80 columns up, the 40-character one below).
 std::array<std::string, logo_lines_count> logo_lines(int screen_width);
 
+// The logo for a screen of `screen_lines` lines: all 25 lines when they
+// fit; on a shorter screen the blank lines go first (those below the
+// logo, then those above it, then those between its parts), then the
+// smaller box, and only a screen too short even for the rest cuts it.
+std::vector<std::string> fitted_logo_lines(int screen_width, int screen_lines);
+
 // The screen column where the logo's lines start.
 int logo_column(int screen_width);
 
 // Shows the logo: the whole screen cleared in the display colour, the
-// cursor hidden, the 25 lines printed in the display colour from line 1,
-// and the screen shown on the terminal. It does not wait.
+// cursor hidden, the logo's lines for the screen's height printed in the
+// display colour from line 1, and the screen shown on the terminal. It does
+// not wait.
 void show_logo(State& st);
 
 // How long `hold_logo` keeps the logo up when the start-up program asks for

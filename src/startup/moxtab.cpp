@@ -119,6 +119,8 @@ bool start_up(State& st) {
   if (!enough_memory(st)) return false;
   if (!read_startup_profiles(st)) return false;
   set_display_mode(st);
+  // The display step may have fitted the screen lines to the terminal.
+  SCRLINES(st);
   set_colours(st);
   // A key held during start-up skips the logo and reaches the worksheet
   // first; the logo stays up briefly (until a key) so it can be seen. A key

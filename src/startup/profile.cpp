@@ -120,6 +120,14 @@ bool set_number(Match& m) {
   return true;
 }
 
+// SCREEN LINES: the lines asked for, kept apart from the lines the screen
+// gets, which the terminal's height may limit.
+bool set_screen_lines(Match& m) {
+  if (!set_number<&State::screen_lines, 7, 32>(m)) return false;
+  m.st.lines_setting = m.st.screen_lines;
+  return true;
+}
+
 template <int16_t State::*Field, int32_t Lo, int32_t Hi, char Letter>
 bool set_print_number(Match& m) {
   if (!set_number<Field, Lo, Hi>(m)) return false;
@@ -338,7 +346,7 @@ constexpr Keyword keywords[] = {
     {"ROM BIOS", Kind::whole, set_flag<&State::display_method, 2>},
     {"ROMBIOS", Kind::whole, set_flag<&State::display_method, 2>},
     {"SCREEN LAYOUT", Kind::prefix, set_layout},
-    {"SCREEN LINES", Kind::prefix, set_number<&State::screen_lines, 7, 32>},
+    {"SCREEN LINES", Kind::prefix, set_screen_lines},
     {"SCREEN WIDTH", Kind::prefix, set_number<&State::width_setting, 40, 132>},
     {"COLUMN WIDTH", Kind::prefix, set_number<&State::default_width, 0, 75>},
     {"OLD CURSOR", Kind::whole, set_flag<&State::smart_cursor, 0>},

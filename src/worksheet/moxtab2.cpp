@@ -1,5 +1,6 @@
 #include "worksheet/moxtab2.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/error.h"
@@ -132,6 +133,14 @@ Next prompt(State& st, bool after_display) {
   }
   POSCURSR(st, st.entry_line, command_col);
   CURSON(st);
+  // A screen cut to fit the terminal is told once, over the status lines,
+  // until the next key.
+  if (!st.screen_note.empty()) {
+    st.msg_text = std::move(st.screen_note);
+    st.screen_note.clear();
+    SHOWMSG(st);
+    POSCURSR(st);
+  }
   for (;;) {
     if (!after_display && st.redraw_pending != 0) return Next::movement;
     wait_for_key(st);
@@ -285,7 +294,7 @@ const char* command_word(char letter) {
 // worksheet's width, the cursor at the top left.
 void final_screen(State& st) {
   pc::VideoMemory& video = st.pc->video;
-  video.set_mode(st.screen_width == 40 ? 40 : 80, 25);
+  video.set_mode(st.screen_width == 40 ? 40 : 80, std::min(25, video.lines()));
   video.set_cursor(1, 1);
   if (st.pc->keys != nullptr && st.pc->key_waiting()) st.pc->read_key();
 }

@@ -177,6 +177,7 @@ void change_everything(State& st) {
   st.display_method = 2;
   st.layout = "MED";
   st.screen_lines = 30;
+  st.lines_setting = 30;
   st.width_setting = 100;
   st.default_width = 15;
   st.border_color = 0x4F;
@@ -357,26 +358,26 @@ std::string upper_trimmed(std::string s) {
 Settings settings_of(State& st) {
   Settings s;
   for (int16_t State::*f :
-       {&State::keep_values,     &State::max_cols,         &State::max_rows,
-        &State::display_method,  &State::screen_lines,     &State::width_setting,
-        &State::default_width,   &State::smart_cursor,     &State::entry_mode,
-        &State::black_and_white, &State::border_color,     &State::message_color,
-        &State::display_color,   &State::entry_color,      &State::cursor_color,
-        &State::help_color,      &State::protect_color,    &State::graph1_color,
-        &State::graph2_color,    &State::graph3_color,     &State::border_on,
-        &State::calc_by_rows,    &State::glob_decimals,    &State::glob_justify,
-        &State::glob_bargraph,   &State::manual_recalc,    &State::iterations,
-        &State::global_formulas, &State::print_width,      &State::page_lines,
-        &State::left_margin,     &State::top_margin,       &State::copies,
-        &State::heading_top,     &State::heading_bottom,   &State::footing_top,
-        &State::footing_bottom,  &State::sort_case,        &State::sort_empty,
-        &State::sort_spaces,     &State::sort_special,     &State::sort_lower,
-        &State::sort_upper,      &State::sort_numerals,    &State::sort_negative,
-        &State::sort_zero,       &State::sort_positive,    &State::graph1_screen,
-        &State::graph2_screen,   &State::graph3_screen,    &State::graph1_print,
-        &State::graph2_print,    &State::graph3_print,     &State::bracket_open,
-        &State::bracket_close,   &State::insert_one_space, &State::debug_on,
-        &State::timing_on,       &State::exchange_cp437})
+       {&State::keep_values,    &State::max_cols,        &State::max_rows,
+        &State::display_method, &State::screen_lines,    &State::lines_setting,
+        &State::width_setting,  &State::default_width,   &State::smart_cursor,
+        &State::entry_mode,     &State::black_and_white, &State::border_color,
+        &State::message_color,  &State::display_color,   &State::entry_color,
+        &State::cursor_color,   &State::help_color,      &State::protect_color,
+        &State::graph1_color,   &State::graph2_color,    &State::graph3_color,
+        &State::border_on,      &State::calc_by_rows,    &State::glob_decimals,
+        &State::glob_justify,   &State::glob_bargraph,   &State::manual_recalc,
+        &State::iterations,     &State::global_formulas, &State::print_width,
+        &State::page_lines,     &State::left_margin,     &State::top_margin,
+        &State::copies,         &State::heading_top,     &State::heading_bottom,
+        &State::footing_top,    &State::footing_bottom,  &State::sort_case,
+        &State::sort_empty,     &State::sort_spaces,     &State::sort_special,
+        &State::sort_lower,     &State::sort_upper,      &State::sort_numerals,
+        &State::sort_negative,  &State::sort_zero,       &State::sort_positive,
+        &State::graph1_screen,  &State::graph2_screen,   &State::graph3_screen,
+        &State::graph1_print,   &State::graph2_print,    &State::graph3_print,
+        &State::bracket_open,   &State::bracket_close,   &State::insert_one_space,
+        &State::debug_on,       &State::timing_on,       &State::exchange_cp437})
     s.numbers.push_back(st.*f);
   for (int16_t State::*f : {&State::glob_commas, &State::glob_dollar, &State::glob_parens,
                             &State::glob_percent, &State::glob_zero_blank})

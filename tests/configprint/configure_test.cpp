@@ -56,6 +56,7 @@ TEST_F(ConfigureTest, WidthLimitsAndVideoMode) {
   for (const auto& c : table) {
     SCOPED_TRACE(c.typed);
     TestSystem s;
+    s.terminal.cols = 132;
     s.prepare_worksheet();
     configure_with(s, std::string("W ") + c.typed + enter);
     EXPECT_EQ(s.st.screen_width, c.width);
@@ -75,6 +76,29 @@ TEST_F(ConfigureTest, WidthLimitsAndVideoMode) {
     }
     // The profile's width is not what Width changes.
     EXPECT_EQ(s.st.width_setting, 0);
+  }
+}
+
+// Asked for more than the terminal shows, Width and Height give what fits
+// and the worksheet prompt says so once.
+TEST_F(ConfigureTest, SizesBeyondTheTerminalAreCutToItAndTold) {
+  const struct {
+    const char* keys;
+    int terminal_columns;
+    int width, lines;
+  } table[] = {{"W132", 100, 100, 25}, {"H32", 80, 80, 25}, {"W60", 50, 40, 25}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.keys);
+    TestSystem s;
+    s.prepare_worksheet();
+    s.terminal.cols = c.terminal_columns;
+    configure_with(s, std::string(c.keys) + enter + enter);
+    EXPECT_EQ(s.st.screen_width, c.width);
+    EXPECT_EQ(s.st.screen_lines, c.lines);
+    EXPECT_EQ(s.platform.video.lines(), c.lines);
+    EXPECT_EQ(s.st.entry_line, c.lines);
+    EXPECT_TRUE(s.shows("Screen cut to fit terminal: ")) << s.screen();
+    EXPECT_TRUE(s.st.screen_note.empty());
   }
 }
 
@@ -109,6 +133,7 @@ TEST_F(ConfigureTest, HeightLimitsAndTheWindowBackAtA1) {
   for (const auto& c : table) {
     SCOPED_TRACE(c.typed);
     TestSystem s;
+    s.terminal.rows = 32;
     s.prepare_worksheet();
     s.st.cursor_col = 3;
     s.st.cursor_row = 40;
@@ -123,7 +148,7 @@ TEST_F(ConfigureTest, HeightLimitsAndTheWindowBackAtA1) {
     EXPECT_EQ(s.st.entry_line, c.lines);
     EXPECT_EQ(s.st.status_line, c.lines - 2);
     EXPECT_EQ(s.st.window_rows, c.lines - 4);
-    EXPECT_EQ(s.platform.video.lines(), std::max(25, c.lines));
+    EXPECT_EQ(s.platform.video.lines(), c.lines);
     EXPECT_EQ(s.st.cursor_col, 1);
     EXPECT_EQ(s.st.cursor_row, 1);
     EXPECT_EQ(s.st.top_row, 1);

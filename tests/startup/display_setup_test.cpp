@@ -32,11 +32,13 @@ TEST_F(DisplaySetup, ModeFromTheTerminalAndTheProfile) {
       {"colour, SCREEN WIDTH 40, BLACK AND WHITE", true, 80, 40, 1, 0, 40, 1, 1, 40},
       {"colour, BLACK AND WHITE", true, 80, 0, 1, 2, 80, 1, 1, 80},
       {"narrow colour terminal", true, 60, 0, 0, 1, 40, 1, 0, 40},
-      {"narrow colour terminal, SCREEN WIDTH 80", true, 60, 80, 0, 3, 80, 1, 0, 80},
-      {"colour, SCREEN WIDTH 132", true, 80, 132, 0, 3, 132, 1, 0, 132},
+      {"narrow colour terminal, SCREEN WIDTH 80", true, 60, 80, 0, 1, 40, 1, 0, 40},
+      {"colour, SCREEN WIDTH 132", true, 132, 132, 0, 3, 132, 1, 0, 132},
+      {"colour, SCREEN WIDTH 132 on 100 columns", true, 100, 132, 0, 3, 100, 1, 0, 100},
+      {"colour, SCREEN WIDTH 132 on 80 columns", true, 80, 132, 0, 3, 80, 1, 0, 80},
       {"colour, SCREEN WIDTH 60", true, 80, 60, 0, 3, 60, 1, 0, 80},
       {"monochrome", false, 80, 0, 0, 2, 80, 0, 1, 80},
-      {"narrow monochrome", false, 40, 0, 0, 2, 80, 0, 1, 80},
+      {"narrow monochrome", false, 40, 0, 0, 0, 40, 1, 1, 40},
       {"monochrome, SCREEN WIDTH 40", false, 80, 40, 0, 0, 40, 0, 1, 40},
   };
   for (const Case& c : table) {
@@ -52,7 +54,8 @@ TEST_F(DisplaySetup, ModeFromTheTerminalAndTheProfile) {
     EXPECT_EQ(st.black_and_white, c.black_and_white_after);
     EXPECT_EQ(platform.video.columns(), c.video_columns);
     EXPECT_EQ(platform.video.lines(), 25);
-    EXPECT_EQ(st.video_base.to_decimal(), Decimal::from_int(c.colour ? -18432 : -20480));
+    EXPECT_EQ(st.video_base.to_decimal(),
+              Decimal::from_int(c.color_adapter == 1 ? -18432 : -20480));
   }
 }
 
@@ -84,14 +87,49 @@ TEST_F(DisplaySetup, CursorShapeAndScreenLines) {
     EXPECT_EQ(st.cursor_start, narrow ? 6 : 11);
     EXPECT_EQ(st.cursor_end, narrow ? 7 : 12);
   }
+}
 
-  set_defaults(st);
-  st.screen_lines = 32;
-  set_display_mode(st);
-  EXPECT_EQ(platform.video.lines(), 32);
-  st.screen_lines = 7;
-  set_display_mode(st);
-  EXPECT_EQ(platform.video.lines(), 25);
+// The screen's lines: those asked for, or 25, but no more than the
+// terminal shows, unless the terminal is below the least screen (7 x 40),
+// which then shows what fits and asks to be enlarged. A size the profile
+// asked for and did not get is told once.
+TEST_F(DisplaySetup, ScreenFittedToTheTerminal) {
+  struct Case {
+    const char* what;
+    int rows, cols;
+    int16_t lines_setting, width_setting;
+    int lines, width;
+    bool told;
+  };
+  const Case table[] = {
+      {"80 x 25", 25, 80, 0, 0, 25, 80, false},
+      {"80 x 24", 24, 80, 0, 0, 24, 80, false},
+      {"80 x 20", 20, 80, 0, 0, 20, 80, false},
+      {"80 x 7", 7, 80, 0, 0, 7, 80, false},
+      {"80 x 6: too small", 6, 80, 0, 0, 25, 80, false},
+      {"80 x 50", 50, 80, 0, 0, 25, 80, false},
+      {"SCREEN LINES 32 on 40 lines", 40, 80, 32, 0, 32, 80, false},
+      {"SCREEN LINES 32 on 24 lines", 24, 80, 32, 0, 24, 80, true},
+      {"SCREEN LINES 20 on 24 lines", 24, 80, 20, 0, 20, 80, false},
+      {"SCREEN LINES 7 on 25 lines", 25, 80, 7, 0, 7, 80, false},
+      {"SCREEN WIDTH 132 on 90 x 24", 24, 90, 0, 132, 24, 90, true},
+      {"SCREEN WIDTH 80 on 39 columns: too small", 25, 39, 0, 80, 25, 80, false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    set_defaults(st);
+    st.screen_note.clear();
+    terminal.rows = c.rows;
+    terminal.cols = c.cols;
+    st.lines_setting = c.lines_setting;
+    if (c.lines_setting != 0) st.screen_lines = c.lines_setting;
+    st.width_setting = c.width_setting;
+    set_display_mode(st);
+    EXPECT_EQ(st.screen_lines, c.lines);
+    EXPECT_EQ(st.screen_width, c.width);
+    EXPECT_EQ(platform.video.lines(), c.lines);
+    EXPECT_EQ(!st.screen_note.empty(), c.told) << st.screen_note;
+  }
 }
 
 TEST_F(DisplaySetup, ColumnWidthAtStartUp) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "startup_fixture.h"
 
@@ -71,6 +73,30 @@ TEST(Logo, LinesInBothWidths) {
       EXPECT_NE(trimmed(box.substr(1, small)), "");
     }
   }
+}
+
+// On a shorter screen the logo gives up blank lines before text: those
+// below it, then above it, then between its parts; then the smaller box;
+// only below the main box and the notices is it cut.
+TEST(Logo, FittedToShorterScreens) {
+  const auto all = logo_lines(80);
+  auto from = [&](std::initializer_list<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers) out.push_back(all[static_cast<size_t>(n - 1)]);
+    return out;
+  };
+  EXPECT_EQ(fitted_logo_lines(80, 32), from({1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                             14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(fitted_logo_lines(80, 24), from({1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+  EXPECT_EQ(fitted_logo_lines(80, 20),
+            from({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+  EXPECT_EQ(fitted_logo_lines(80, 15),
+            from({4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 17, 18, 19, 20, 21}));
+  EXPECT_EQ(fitted_logo_lines(80, 12), from({4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(fitted_logo_lines(80, 10), from({4, 5, 6, 7, 8, 9, 11, 12, 13, 14}));
+  EXPECT_EQ(fitted_logo_lines(80, 7), from({4, 5, 6, 7, 8, 9, 11}));
+  EXPECT_EQ(fitted_logo_lines(40, 20).size(), 20u);
 }
 
 TEST(Logo, Column) {
