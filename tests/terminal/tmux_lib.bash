@@ -1,6 +1,6 @@
 # Helpers shared by the terminal tests (sourced, not run on its own): a
-# private tmux server that is removed on every way out, sessions of 80 x 25,
-# bounded waits for screen content, and the check that a program left the
+# private tmux server that is removed on every way out, sessions of 80 x 25
+# (or of another size), bounded waits for screen content, and the check that a program left the
 # terminal in its normal modes.
 export LANG=C.UTF-8
 sock="moxtab-$$"
@@ -46,11 +46,12 @@ wait_gone() {
   return 1
 }
 
-# Runs a command line in a new session of 80 x 25; the shell around it
-# shows how it ended and the terminal modes it left.
+# Runs a command line in a new session of 80 x 25 (or of the columns and
+# lines given after it); the shell around it shows how it ended and the
+# terminal modes it left.
 start_session() {
   session="$1"
-  tm new-session -d -s "$session" -x 80 -y 25 \
+  tm new-session -d -s "$session" -x "${3:-80}" -y "${4:-25}" \
     "cd '$work' && $2; echo \"EXIT=\$?\"; stty -a; exec sleep 600" ||
     fail "cannot start tmux"
 }
