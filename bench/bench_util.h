@@ -1,14 +1,20 @@
 // What the benchmarks share: the clock they time with, the time since a
-// start in milliseconds or microseconds, a virtual PC (blank 80 x 25 video
-// memory, scripted keys, a fixed clock) a state runs on without a
-// terminal, the peak memory of the process, and the large sheet of the
-// at-size benchmarks written as a worksheet file and as an sc file.
+// start in milliseconds or microseconds, the directory of the benchmark's
+// executable, a virtual PC (blank 80 x 25 video memory, scripted keys, a
+// fixed clock) a state runs on without a terminal, the peak memory of the
+// process, and the large sheet of the at-size benchmarks written as a
+// worksheet file and as an sc file.
+//
+// The build puts MOXTAB.MSG beside the benchmarks as beside moxtab; a
+// platform whose `exe_dir` is `executable_dir()` finds it there, after the
+// current directory, as the program does.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/virtual.h"
@@ -27,6 +33,14 @@ inline double us_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
+// The directory the running benchmark's executable is in ("." when the
+// system cannot tell).
+inline std::string executable_dir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
 struct VirtualPc {
   pc::VirtualTerminal terminal;
   pc::ScriptedKeys keys;
@@ -37,6 +51,7 @@ struct VirtualPc {
     platform.terminal = &terminal;
     platform.keys = &keys;
     platform.clock = &clock;
+    platform.exe_dir = executable_dir();
     platform.video.set_mode(80, 25);
   }
 

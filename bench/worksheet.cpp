@@ -14,8 +14,8 @@
 // attribute resets) and the time from the
 // key read to the screen shown (mean and largest).
 //
-// Usage: bench_worksheet (run from anywhere; MOXTAB.MSG is found beside the
-// moxtab executable one directory up, or in the current directory).
+// Usage: bench_worksheet (run from anywhere; MOXTAB.MSG is found in the
+// current directory or beside the benchmark, as the program finds it).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -27,17 +27,16 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_util.h"
 #include "console/keyboard.h"
+#include "formula/formula.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #include "platform/virtual.h"
-#include "formula/formula.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -222,16 +221,6 @@ void report(int out, const char* what, const std::vector<Sample>& s, size_t from
           what, to - from, total / n, most, text / n, ms / n, slowest);
 }
 
-std::string message_dir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto up = exe.parent_path().parent_path();
-    if (std::filesystem::exists(up / "MOXTAB.MSG")) return up.string();
-  }
-  return ".";
-}
-
 }  // namespace
 
 int main() {
@@ -264,7 +253,7 @@ int main() {
     platform.clock = &clock;
     platform.printer = &printer;
     platform.programs = &programs;
-    platform.exe_dir = message_dir();
+    platform.exe_dir = bench::executable_dir();
     State st;
     attach_platform(st, platform);
 
