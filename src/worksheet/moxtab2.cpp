@@ -136,10 +136,10 @@ Next prompt(State& st, bool after_display) {
   // A screen cut to fit the terminal is told once, over the status lines,
   // until the next key.
   if (!st.screen_note.empty()) {
-    st.msg_text = std::move(st.screen_note);
+    const std::string note = std::move(st.screen_note);
     st.screen_note.clear();
-    SHOWMSG(st);
-    POSCURSR(st);
+    SHOWMSG(st, note);
+    POSCURSR(st, st.entry_line, command_col);
   }
   for (;;) {
     if (!after_display && st.redraw_pending != 0) return Next::movement;
@@ -184,7 +184,7 @@ bool insert_cursor_row(State& st) {
   st.key_code = keys::ctrl_n;
   cmd_insert(st);
   if (st.msg_no == 0 || st.err_code != 0) return true;
-  SHOWMSG(st);
+  SHOWMSG(st, st.msg_no);
   return false;
 }
 
