@@ -1,6 +1,7 @@
 #include "configprint/print.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -421,9 +422,38 @@ class Dialogue {
   bool backup_ = false;
 };
 
+// The print settings a Save writes into the worksheet file. The dialogue
+// stores its answers back into them; one it changes marks the worksheet
+// changed when the command ends, however it ends, so Quit asks before the
+// change is lost.
+class PrintSettingsWatch {
+ public:
+  explicit PrintSettingsWatch(State& st) : st_(st), before_(settings()) {}
+  ~PrintSettingsWatch() {
+    if (settings() != before_) st_.sheet_changed = 1;
+  }
+  PrintSettingsWatch(const PrintSettingsWatch&) = delete;
+  PrintSettingsWatch& operator=(const PrintSettingsWatch&) = delete;
+
+ private:
+  struct Settings {
+    std::array<int16_t, 9> numbers;
+    std::string options;
+    bool operator==(const Settings&) const = default;
+  };
+  Settings settings() const {
+    return {{st_.print_width, st_.page_lines, st_.left_margin, st_.top_margin, st_.copies,
+             st_.heading_top, st_.heading_bottom, st_.footing_top, st_.footing_bottom},
+            st_.print_options};
+  }
+  State& st_;
+  Settings before_;
+};
+
 }  // namespace
 
 void print(State& st) {
+  const PrintSettingsWatch watch(st);
   // One Esc cancels in every question of the dialogue, whatever the
   // program before left in the switch.
   st.double_escape = 0;

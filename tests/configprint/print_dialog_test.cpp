@@ -159,6 +159,29 @@ TEST_F(PrintTest, ProfileValuesWiderThanTheirFieldsSurviveEnter) {
   EXPECT_EQ(st.print_width, 300);
 }
 
+// The print settings go into the worksheet file: an answer that changes
+// one marks the worksheet changed, even when the printout is then left.
+TEST_F(PrintTest, ChangedSettingsMarkTheWorksheetChanged) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int changed;
+  } const table[] = {
+      {"all kept", keep + keep + keep + keep + "P", 0},
+      {"width changed, then left", keep + answer("66") + "\b\b\b", 1},
+      {"options changed", keep + keep + keep + answer("D") + "P", 1},
+      {"width typed as it was", keep + answer("80") + keep + keep + "P", 0},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    t.st.sheet_changed = 0;
+    t.st.print_width = 80;
+    t.st.print_options.clear();
+    print(c.keys);
+    EXPECT_EQ(t.st.sheet_changed, c.changed) << t.screen();
+  }
+}
+
 TEST_F(PrintTest, AStartAgainKeepsTheAnswersGivenSoFar) {
   EXPECT_FALSE(print(keep + answer("66") + answer("20") + "\x03" + keep));
   EXPECT_EQ(t.st.print_width, 66);
