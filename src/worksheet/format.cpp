@@ -242,10 +242,14 @@ bool format_cells(State& st, const Range& range, const OptionKey& option, char a
   for (int16_t c = range.col2; c >= range.col1; --c) {
     for (int16_t r = range.row2; r >= range.row1; --r) {
       RETRIEVE(st, c, r);
+      const int16_t word1 = st.cell_fmt_word1, word2 = st.cell_fmt_word2;
       set_cell_field(st, option, answer, places);
       pack_format_words(st);
       UPDATE(st, c, r);
       if (st.err_code != 0) return false;
+      // The store does not count an empty cell whose last format went as a
+      // change; for the worksheet file it is one.
+      if (st.cell_fmt_word1 != word1 || st.cell_fmt_word2 != word2) st.sheet_changed = 1;
       show_address(st, c, r);
       draw_cell(st, c, r, false);
       if (st.memory_full == 1) return false;

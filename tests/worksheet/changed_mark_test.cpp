@@ -58,6 +58,15 @@ TEST_F(ChangedMarkTest, TitlesSetTheMark) {
   EXPECT_EQ(t.st.sheet_changed, 1);
 }
 
+TEST_F(ChangedMarkTest, UnprotectingAnEmptyCellSetsTheMark) {
+  saved_sheet();
+  protect(2, 2);
+  t.st.sheet_changed = 0;
+  run("/FB2\rUA\r");
+  EXPECT_FALSE(cell(2, 2).is_protected);
+  EXPECT_EQ(t.st.sheet_changed, 1);
+}
+
 TEST_F(ChangedMarkTest, LookingAroundLeavesTheMarkAlone) {
   const char* const table[] = {
       "\x1b[B\x1b[C",  // arrows: the cursor moves
