@@ -32,9 +32,10 @@ long double to_wide(const Decimal& d) {
 __extension__ typedef __int128 i128;
 __extension__ typedef unsigned __int128 u128;
 
-// payment * periods - principal, exact while the two terms' exponents are
-// within ten of each other (the product's 28 digits then fit with room to
-// spare); otherwise the terms are far apart in size and nothing cancels.
+// payment * periods - principal, exact while the two terms line up in 128
+// bits (the product's 28 digits shifted by at most 10 places, the
+// principal's 14 by at most 24); otherwise they are so far apart in size
+// that nothing cancels and the wide binary form is exact enough.
 long double excess(const Decimal& principal, const Decimal& payment, const Decimal& periods) {
   const Parts a = parts_of(principal), b = parts_of(payment), n = parts_of(periods);
   const int product_exp = b.exp + n.exp;
