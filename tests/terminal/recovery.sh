@@ -53,7 +53,8 @@ no_temporaries
 start_moxtab back
 wait_for 'Unsaved work was kept in MOXTAB\.SAV\. Load it with /L\.' ||
   fail "the start does not name the recovery file"
-wait_at A1
+# The logo stays up a few seconds with the note.
+wait_for '^A1 +>' || wait_at A1
 tm send-keys -t back / L
 wait_for '/Load' || fail "Load did not open"
 tm send-keys -t back MOXTAB.SAV Enter
