@@ -86,6 +86,7 @@ struct ImageClock {
   int64_t built_ms = 0;
   int64_t took_ms = 0;
   bool published = false;
+  bool building = false;
 };
 ImageClock g_image;
 
@@ -145,6 +146,9 @@ int refresh_recovery_image(State& st, bool force) {
     g_image.published = false;
     return -1;
   }
+  // A build that itself waits for a key (an error report while a cell is
+  // read) does not start another.
+  if (g_image.building) return -1;
   const int64_t now = now_ms(st);
   const int64_t interval = std::max<int64_t>(1000, 20 * g_image.took_ms);
   const int64_t age = now - g_image.built_ms;
@@ -160,7 +164,16 @@ int refresh_recovery_image(State& st, bool force) {
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string temp = dir + "." + leaf + "." + std::to_string(::getpid());
-  pc::publish_recovery_image(path, temp, recovery_text(st));
+  g_image.building = true;
+  std::string text;
+  try {
+    text = recovery_text(st);
+  } catch (...) {
+    g_image.building = false;
+    throw;
+  }
+  g_image.building = false;
+  pc::publish_recovery_image(path, temp, std::move(text));
   g_image.published = true;
   g_image.took_ms = now_ms(st) - now;
   g_image.built_ms = now_ms(st);

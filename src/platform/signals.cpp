@@ -110,6 +110,9 @@ void install_signal_handlers() {
   if (done) return;
   done = true;
   signal(SIGXFSZ, SIG_IGN);
+  // exit() without the file table's destructors (a program ending the run
+  // at once) still removes temporary files.
+  std::atexit(remove_temps);
   for (int sig : kRequests) install(sig, on_request);
   for (int sig : kFatal) install(sig, on_fatal);
 }
@@ -126,13 +129,16 @@ void defer_requests(bool on) {
   g_defer = on ? 1 : 0;
 }
 
+// While the stop action runs, the request counts as taken: a key wait
+// inside it does not start the stop again.
 int stop_requested() {
-  return g_request;
+  return g_stopping ? 0 : g_request;
 }
 
 void stop_now(int sig) {
+  const bool first = !g_stopping;
   g_stopping = 1;
-  if (stop_action()) {
+  if (first && stop_action()) {
     try {
       stop_action()();
     } catch (...) {

@@ -68,14 +68,25 @@ class CapturePrinter : public PrinterPort {
     bytes.push_back(static_cast<char>(byte));
     return true;
   }
+  // The first `failing_jobs` jobs are not printed (`failure` says why);
+  // each resend counts in `resends`.
   bool finish() override {
     ++jobs;
-    return finish_ok;
+    if (failing_jobs == 0) return true;
+    --failing_jobs;
+    return false;
   }
+  bool resend() override {
+    ++resends;
+    return true;
+  }
+  std::string failure() const override { return failure_text; }
   std::string bytes;
   bool ready = true;
-  bool finish_ok = true;
+  int failing_jobs = 0;
+  std::string failure_text;
   int jobs = 0;
+  int resends = 0;
 };
 
 }  // namespace mox::pc

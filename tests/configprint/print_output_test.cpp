@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "configprint/printer.h"
-#include "platform/printer.h"
 #include "harness/file_size_limit.h"
+#include "platform/printer.h"
 #include "print_fixture.h"
 
 namespace mox::test {
@@ -238,6 +238,45 @@ TEST_F(PrintTest, CancelAtANotReadyPrinterEndsTheCommand) {
   }
 }
 
+// A printer that takes the whole job and then does not print it: message
+// 56 with what the printer said under it; a key sends the job again, Ctrl-C
+// or Esc gives it up.
+TEST_F(PrintTest, JobThePrinterDidNotPrint) {
+  const struct {
+    const char* keys;
+    int failing;
+    int resends;
+    int16_t aborted;
+  } table[] = {
+      {"x", 1, 1, 0},
+      {"xy", 2, 2, 0},
+      {"\x03", 1, 0, 1},
+      {"\x1b", 1, 0, 1},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.keys);
+    PrintBench p;
+    PatientKeys patient(p.t.keys);
+    p.t.platform.keys = &patient;
+    p.t.printer.failing_jobs = c.failing;
+    p.t.printer.failure_text = "lp: no default destination";
+    two_rows(p);
+    EXPECT_TRUE(p.print(p.to_printer("A1:A2", "") + c.keys)) << p.t.screen();
+    EXPECT_EQ(p.t.printer.resends, c.resends);
+    EXPECT_EQ(p.t.st.print_aborted, c.aborted);
+  }
+  PrintBench p;
+  PatientKeys patient(p.t.keys);
+  p.t.platform.keys = &patient;
+  p.t.printer.failing_jobs = 1;
+  p.t.printer.failure_text = "lp: no default destination";
+  two_rows(p);
+  EXPECT_FALSE(p.print(p.to_printer("A1:A2", "")));
+  EXPECT_TRUE(p.on_message_lines(TestSystem::message(56))) << p.t.screen();
+  EXPECT_NE(p.t.message_line(2).find("lp: no default destination"), std::string::npos)
+      << p.t.screen();
+}
+
 // The real printer port: a command that cannot start, one that stops
 // reading and one that hangs are all "not ready", and Ctrl-C ends the
 // command.
@@ -360,6 +399,23 @@ TEST_F(PrintTest, CancelledDiskOutputKeepsThePreviousFile) {
 
 // A disk that fills while the printout is written: the file size limit of
 // the process stands for it.
+// Ctrl-C at the pause between sheets stops the printout with its pages
+// whole: the file keeps them, as when the printout ends.
+TEST_F(PrintTest, CtrlCAtThePauseKeepsThePagesOnDisk) {
+  PatientKeys patient(t.keys);
+  t.platform.keys = &patient;
+  two_rows(*this);
+  put(1, 3, "\"three");
+  t.st.page_lines = 2;
+  t.write_file("OUT.PRN", "old");
+  ASSERT_TRUE(
+      print(answer("A1:A3") + keep + keep + answer("P") + "D" + answer("OUT.PRN") + "O" + "\x03"))
+      << t.screen();
+  const std::string kept = t.read_file("OUT.PRN");
+  EXPECT_EQ(kept.substr(0, 10), "one\r\ntwo\r\n");
+  EXPECT_EQ(kept.find("three"), std::string::npos);
+}
+
 TEST_F(PrintTest, FullDiskKeepsThePreviousFile) {
   two_rows(*this);
   t.write_file("OUT.PRN", "good");

@@ -16,6 +16,7 @@
 
 #include "platform/lineconsole.h"
 #include "platform/virtual.h"
+#include "private_dir.h"
 #include "shared/state.h"
 
 namespace {
@@ -24,12 +25,14 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void enter_private_directory() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char pattern[] = "/tmp/moxtab-fuzz-profile-XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+// The directory the profile files are written in, made once.
+const std::string& private_directory() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/moxtab-fuzz-profile-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    return std::string(pattern);
+  }();
+  return dir;
 }
 
 void run(const std::string& profile_arg, uint8_t how, const std::string& answer) {
@@ -79,7 +82,7 @@ void run(const std::string& profile_arg, uint8_t how, const std::string& answer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  enter_private_directory();
+  mox::fuzz::InDirectory in(private_directory());
   const uint8_t how = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string answer =

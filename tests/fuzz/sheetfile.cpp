@@ -6,12 +6,14 @@
 // saving what was loaded, loading that and saving again gives the same
 // file (after the first save, which drops formatted empty cells).
 //
-// The run works in a temporary directory of its own (the whole system on
-// the virtual platform), so crash inputs land there unless
-// -artifact_prefix names a directory.
+// Each input runs in a temporary directory of its own (the whole system on
+// the virtual platform); between inputs the fuzzer is back in the directory
+// it was started in, so relative corpus paths work.
 #include "filesort/sheetfile.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +22,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/virtual.h"
 #include "filesort/load.h"
 #include "filesort/save.h"
 #include "harness/test_system.h"
+#include "platform/virtual.h"
+#include "private_dir.h"
 #include "shared/trap.h"
 #include "store/cellstore.h"
 
@@ -78,11 +81,16 @@ Settings& initial_settings() {
   return s;
 }
 
+// The system, made once. It works in a directory of its own; between
+// inputs the fuzzer's own working directory is back.
 test::TestSystem& world() {
   static test::TestSystem* t = [] {
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY);
     auto* s = new test::TestSystem;
     s->prepare_worksheet();
     initial_settings() = Settings::of(s->st);
+    if (back < 0 || ::fchdir(back) != 0) abort();
+    ::close(back);
     return s;
   }();
   return *t;
@@ -155,6 +163,7 @@ bool save_as(test::TestSystem& t, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::TestSystem& t = world();
+  fuzz::InDirectory in(t.dir());
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   SheetLoadMode mode = SheetLoadMode::all;
   std::string_view body = bytes;

@@ -99,6 +99,53 @@ TEST_F(PrinterTest, StalledCommandTimesOut) {
   p.finish();
 }
 
+// A job the destination takes but does not print is reported by finish,
+// with the first line the command wrote on its error output.
+TEST_F(PrinterTest, FailedJobsAreSeenAtTheEnd) {
+  const struct {
+    std::string setting;
+    bool printed;
+    const char* said;
+  } table[] = {
+      {"cat", true, ""},
+      {"false", false, ""},
+      {"sh -c cat>/dev/null;echo${IFS}no${IFS}destination>&2;echo${IFS}more>&2;exit${IFS}1", false,
+       "no destination"},
+      {"sh -c cat>/dev/null;kill${IFS}-9${IFS}$$", false, ""},
+      {"/dev/full", false, "No space left on device"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.setting);
+    CommandPrinter p(c.setting);
+    ASSERT_TRUE(send_all(p, "a short job\r\n"));
+    EXPECT_EQ(p.finish(), c.printed);
+    if (!c.printed) {
+      EXPECT_EQ(p.failure(), c.said);
+    }
+  }
+}
+
+// After a failed job, resend offers the whole job again as a new one.
+TEST_F(PrinterTest, AFailedJobCanBeSentAgain) {
+  // The printer fails its first job and prints the next.
+  {
+    std::ofstream script(dir_ / "printer.sh");
+    script
+        << "cd '" << dir_.string() << "'\n"
+        << "if [ -e tried ]; then cat > printed; else cat > /dev/null; touch tried; exit 1; fi\n";
+  }
+  CommandPrinter p("sh " + (dir_ / "printer.sh").string());
+  std::string job;
+  for (int i = 0; i < 3 * static_cast<int>(CommandPrinter::kBlock); ++i)
+    job.push_back(static_cast<char>('a' + i % 26));
+  ASSERT_TRUE(send_all(p, job));
+  EXPECT_FALSE(p.finish());
+  ASSERT_TRUE(p.resend());
+  EXPECT_TRUE(p.finish());
+  EXPECT_TRUE(read("printed") == job) << read("printed").size() << " bytes printed";
+  EXPECT_FALSE(p.resend());
+}
+
 TEST(PrinterSetting, ComesFromTheEnvironment) {
   const char* old = getenv("MOXTAB_PRINTER");
   std::string saved = old ? old : "";

@@ -5,8 +5,9 @@
 # Load brings every cell back; a crash (SIGSEGV) writes the image prepared
 # at the last key wait to the loaded file's own recovery name; when the
 # terminal goes away (its window closed) the work is written too; SIGTERM
-# in a worksheet without changes writes nothing. No temporary file is left
-# behind, and the terminal is restored each time.
+# in a worksheet without changes writes nothing; under a file size limit a
+# Save fails as disk full and the program goes on. No temporary file is
+# left behind, and the terminal is restored each time.
 # Usage: bash recovery.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: recovery.sh <path of moxtab>}"
@@ -53,7 +54,8 @@ no_temporaries
 start_moxtab back
 wait_for 'Unsaved work was kept in MOXTAB\.SAV\. Load it with /L\.' ||
   fail "the start does not name the recovery file"
-wait_at A1
+# The logo stays up a few seconds with the note.
+wait_for '^A1 +>' || wait_at A1
 tm send-keys -t back / L
 wait_for '/Load' || fail "Load did not open"
 tm send-keys -t back MOXTAB.SAV Enter
@@ -94,5 +96,22 @@ kill -TERM "$(cat "$work/pid")"
 check_restored 143
 [ -f "$work/MOXTAB.SAV" ] && fail "a recovery file for a worksheet without changes"
 no_temporaries
+
+# --- A file size limit: the write fails, the program goes on -------------------
+printf 'old' > "$work/LIMIT.TAB"
+start_session limit "(ulimit -f 0; exec env TERM=tmux-256color '$moxtab')"
+wait_at A1
+tm send-keys -t limit 42 Enter
+wait_for '^1 +42' || fail "42 did not reach A1"
+tm send-keys -t limit / S LIMIT.TAB Enter O
+wait_for 'Disk full\. The file being written has been removed' ||
+  fail "a write past the file size limit is not reported as disk full"
+tm send-keys -t limit Enter
+wait_at A1
+screen | grep -q "EXIT=" && fail "the file size limit ended the program"
+[ "$(cat "$work/LIMIT.TAB")" = old ] || fail "the previous file was changed"
+no_temporaries
+tm send-keys -t limit / q y
+check_restored 0
 
 echo "PASS"
