@@ -463,5 +463,19 @@ TEST_F(PrintTest, UnwritableDestinationsAreReported) {
   }
 }
 
+TEST_F(PrintTest, TheLastRowsOfAWorksheetMadeLargeWithMemory) {
+  State& st = t.st;
+  st.memory_kb = 8192;
+  st.max_cols = 4;
+  st.max_rows = 32767;
+  ZAP(st);
+  put(1, 32766, "\"one");
+  put(1, 32767, "\"two");
+  put(2, 32767, "=A32766");
+  ASSERT_TRUE(print(to_printer("A32766:B32767", ""))) << t.screen();
+  // The formula in B32767 shows the text of the cell it names.
+  EXPECT_EQ(t.printer.bytes, "\r\n\r\n       one\r\n       two        one\r\n\r\n\f");
+}
+
 }  // namespace
 }  // namespace mox::test

@@ -69,6 +69,22 @@ class XternalTest : public FormulaFilesTest {
   }
 };
 
+TEST_F(XternalTest, CellsOfAWorksheetMadeLargeWithMemory) {
+  // Names of 5-digit rows exist only in a worksheet MEMORY made large.
+  write("BIG.MOX", sheet_file({{1, 32767, "V", " 9 ", "9"},
+                               {64, 20000, "TR", "far", ""},
+                               {1, 9999, "V", " 3 ", "3"}}));
+  fetch(sheet_xref("T:BIG.MOX", "A9999"));
+  expect_number("3", "3", "a 4-digit row");
+  st.memory_kb = 65536;
+  st.max_cols = 64;
+  st.max_rows = 32767;
+  fetch(sheet_xref("T:BIG.MOX", "A32767"));
+  expect_number("9", "9", "the last row");
+  fetch(sheet_xref("T:BIG.MOX", "BL20000"));
+  expect_text("far", "a two-letter column and a 5-digit row");
+}
+
 TEST_F(XternalTest, WorksheetCells) {
   write_sheet("SHEET1.MOX");
   fetch(sheet_xref("T:SHEET1.MOX", "A1"));

@@ -1,7 +1,8 @@
 // A worksheet made large with MEMORY: 64 columns by 32767 rows from the
 // command line, and the commands a user runs on it at that size: the
 // free-memory figure, Go-to and the row border at 5-digit rows, formulas
-// naming them, Insert and Delete, Replicate, Arrange, Save and Load.
+// naming them, Insert and Delete, Replicate, Arrange, Save and Load in the
+// worksheet, DIF and mail-merge forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,6 +121,25 @@ TEST_F(LargeSheetTest, ReplicateArrangeSaveAndLoadAtSize) {
   EXPECT_EQ(t.st.cell_text, "1");
   EXPECT_EQ(formula_at(2, 1), "A1*2");
   EXPECT_EQ(t.st.memory_full, 0);
+}
+
+TEST_F(LargeSheetTest, DifAndMailMergeCarryTheLastRows) {
+  for (int r = 32760; r <= kRows; ++r) {
+    set_entry(t.st, std::to_string(r));
+    UPDATE(t.st, 1, static_cast<int16_t>(r));
+  }
+  for (const char* name : {"BIG.DIF", "BIG.WS"}) {
+    SCOPED_TRACE(name);
+    t.keys.keys.clear();
+    t.st.sheet_file.clear();
+    file_command('S', std::string(name) + "\rALL\rR");
+    ASSERT_TRUE(t.has_file(name)) << t.screen();
+    ZAP(t.st);
+    t.keys.keys.clear();
+    file_command('L', std::string(name) + "\rA1\rR");
+    RETRIEVE(t.st, 1, kRows);
+    EXPECT_EQ(t.st.cell_value, Decimal::from_int(kRows)) << t.screen();
+  }
 }
 
 }  // namespace

@@ -714,6 +714,32 @@ TEST_F(WidePoolTest, ChainsBeyondBlock65535) {
   EXPECT_EQ(st.cell_value, num("7"));
 }
 
+TEST_F(StoreTest, AWidePoolFillsCompactsAndKeepsEveryCell) {
+  // 1100 K: 70400 blocks, past the 2-byte links.
+  st.memory_kb = 1100;
+  ZAP(st);
+  ASSERT_EQ(st.link_bytes, 4);
+  const std::string text(150, 'w');
+  int stored = 0;
+  for (int16_t r = 1; r <= 256 && st.store_failed == 0; ++r)
+    for (int16_t c = 1; c <= 64 && st.store_failed == 0; ++c) {
+      put(c, r, 3, text + std::to_string(r * 64 + c));
+      if (st.store_failed == 0) ++stored;
+    }
+  EXPECT_EQ(st.keep_values, 0);
+  EXPECT_EQ(st.memory_full, 1);
+  EXPECT_GT(stored, 5000);
+  int found = 0;
+  for (int16_t r = 1; r <= 256; ++r)
+    for (int16_t c = 1; c <= 64; ++c) {
+      if (index_entry(st, c, r) == 0) continue;
+      RETRIEVE(st, c, r);
+      EXPECT_EQ(st.cell_text, text + std::to_string(r * 64 + c));
+      ++found;
+    }
+  EXPECT_EQ(found, stored);
+}
+
 TEST(MemoryFigure, FitsItsFieldAtEverySize) {
   const std::pair<int64_t, const char*> cases[] = {{0, "0K   "},
                                                    {-5, "0K   "},
