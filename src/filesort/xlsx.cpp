@@ -37,6 +37,8 @@ namespace mox::xlsx {
 namespace {
 
 constexpr std::string_view kError = "#VALUE!";
+// Not every cell of the file found room in memory.
+constexpr int16_t kMemoryFullMsg = 82;
 
 // ---- Formats ----
 
@@ -303,6 +305,8 @@ struct Loader {
     int64_t col, row;
   };
   std::map<int64_t, Shared> shared;
+  uint32_t polls = 0;
+  int64_t shown_row = 0;
 
   std::string text_of(std::string_view utf8) {
     size_t missing = 0;
@@ -351,6 +355,9 @@ struct Loader {
   }
 
   // The cached value of a cell as a number; false for texts and errors.
+  // Set when a cached number lies beyond the range of numbers.
+  bool too_large = false;
+
   bool cached_number(const RawCell& c, Decimal& v) {
     if (c.type == "b") {
       v = Decimal::from_int(trim_blanks_view(c.value) == "1" ? 1 : 0);
@@ -362,6 +369,7 @@ struct Loader {
     try {
       v = Decimal::parse(t, &used);
     } catch (const Trap&) {
+      too_large = true;
       return false;
     }
     return used == t.size();
@@ -375,7 +383,7 @@ struct Loader {
       ++report.outside;
       return true;
     }
-    if (read_cancel_key(st)) {
+    if ((++polls & 255) == 0 && read_cancel_key(st)) {
       report.stopped = true;
       return false;
     }
@@ -389,6 +397,7 @@ struct Loader {
     st.cell_value = Decimal();
     int16_t type = 0;
     Decimal number;
+    too_large = false;
     const bool has_number = cached_number(c, number);
     bool formula = false;
     if (c.has_formula) {
@@ -409,7 +418,10 @@ struct Loader {
       if (!t.empty() && t.size() < 12 &&
           t.find_first_not_of("0123456789") == std::string_view::npos)
         k = std::stoll(std::string(t));
-      if (k < 0 || k >= static_cast<int64_t>(strings.size())) return true;
+      if (k < 0 || k >= static_cast<int64_t>(strings.size())) {
+        ++report.unreadable;
+        return true;
+      }
       type = st.type_text;
       st.cell_text = text_of(strings[static_cast<size_t>(k)]);
     } else if (c.type == "inlineStr") {
@@ -425,13 +437,18 @@ struct Loader {
       const std::string_view f = trim_blanks_view(c.formula);
       st.cell_text = text_of(f.substr(0, 1) == "#" ? std::string(f) : "=" + std::string(f));
     }
-    if (type == 0) return true;
+    if (type == 0) {
+      if (too_large) ++report.unreadable;
+      return true;
+    }
     if (type == st.type_number) {
+      // A number too large to be rounded to the worksheet's decimals would
+      // fail on every read of the cell.
       try {
         Decimal rounded = st.cell_value;
         ROUND(rounded, st.glob_decimals);
       } catch (const Trap&) {
-        ++report.outside;
+        ++report.unreadable;
         return true;
       }
       st.cell_text = trim_blanks(st.cell_value.to_text());
@@ -496,13 +513,14 @@ void apply_layout(State& st, const SheetLayout& layout, const Placement& at) {
 
 }  // namespace
 
-std::vector<std::string> sheet_names(State& st, std::string_view name) {
-  Archive archive(host_path(st.pc, name));
+std::vector<std::string> sheet_names(State& st, std::string_view name, const Limits& limits) {
+  Archive archive(host_path(st.pc, name), limits);
   return read_workbook(archive).names;
 }
 
-LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block) {
-  Archive archive(host_path(st.pc, name));
+LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block,
+                         const Limits& limits) {
+  Archive archive(host_path(st.pc, name), limits);
   const WorkbookParts parts = read_workbook(archive);
   if (sheet < 0 || sheet >= static_cast<int>(parts.sheets.size()) || parts.sheets[sheet].empty())
     throw Refused{std::string(kNotWorkbook)};
@@ -522,9 +540,10 @@ LoadReport load_workbook(State& st, std::string_view name, int sheet, const Exch
 
 std::string save_summary(const SaveReport& r) {
   if (r.formulas_as_values == 0) return {};
-  return std::to_string(r.formulas_as_values) +
-         (r.formulas_as_values == 1 ? " formula has" : " formulas have") +
-         " no equal in the workbook and went as values.";
+  return r.formulas_as_values == 1
+             ? std::string("1 formula has no equal in the workbook and went as its value.")
+             : std::to_string(r.formulas_as_values) +
+                   " formulas have no equal in the workbook and went as their values.";
 }
 
 std::string load_summary(const LoadReport& r) {
@@ -536,6 +555,8 @@ std::string load_summary(const LoadReport& r) {
   };
   add(r.outside, " cell lies beyond the worksheet: not loaded.",
       " cells lie beyond the worksheet: not loaded.");
+  add(r.unreadable, " cell could not be read: not loaded.",
+      " cells could not be read: not loaded.");
   add(r.formulas_as_values, " formula without an equal came as its value or text.",
       " formulas without an equal came as values or texts.");
   add(r.missing_characters, " character shows as ?.", " characters show as ?.");
@@ -638,6 +659,7 @@ ExchangeEnd load_dialogue(State& st, ExchangeBlock& block) {
     }
     try {
       const LoadReport r = load_workbook(st, name, sheet, block);
+      if (r.memory_full) wait_for_enter(st, kMemoryFullMsg);
       tell(st, load_summary(r));
       if (r.end == LoadEnd::finished) end_of_load(st, name);
     } catch (const Refused& r) {

@@ -34,11 +34,15 @@
 
 namespace mox::xlsx {
 
-// Limits on what a load reads from one file.
-inline constexpr int64_t kMaxEntries = 10000;                 // zip entries
-inline constexpr int64_t kMaxPartBytes = int64_t{512} << 20;  // one XML part, expanded
-inline constexpr int64_t kMaxTotalBytes = int64_t{1} << 30;   // all parts read
-inline constexpr int64_t kMaxSharedStrings = 4 << 20;         // entries of the string table
+// Limits on what a load reads from one file: entries of the archive,
+// bytes of one part and of all parts as they expand, entries of the string
+// table. Tests set small ones.
+struct Limits {
+  int64_t entries = 10000;
+  int64_t part_bytes = int64_t{512} << 20;
+  int64_t total_bytes = int64_t{1} << 30;
+  int64_t shared_strings = int64_t{4} << 20;
+};
 
 // A load or save refused as a whole, with the message for the user.
 struct Refused {
@@ -61,22 +65,25 @@ SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& 
 struct LoadReport {
   int32_t cells = 0;               // cells stored
   int32_t outside = 0;             // cells beyond the block or the worksheet
+  int32_t unreadable = 0;          // numbers beyond the range, strings not in the table
   int32_t formulas_as_values = 0;  // formulas without an equal, loaded as values
   int64_t missing_characters = 0;  // characters code page 437 lacks ("?")
   bool stopped = false;            // Esc or Ctrl-C, or memory full
+  bool memory_full = false;        // cells were left out for lack of memory
   LoadEnd end = LoadEnd::finished;
 };
 
 // The names (UTF-8) of the worksheets of the workbook `name`, in order.
 // Raises Refused for a file that is not a workbook.
-std::vector<std::string> sheet_names(State& st, std::string_view name);
+std::vector<std::string> sheet_names(State& st, std::string_view name, const Limits& limits = {});
 
 // Loads worksheet `sheet` (from 0) of the workbook `name` into the block:
 // its A1 goes to the block's first cell. Raises Refused for a file that is
 // not a workbook or a damaged part, before any cell is stored when the
 // fault is found in the workbook's structure; a part damaged within the
 // cells ends the load there and is refused after the cells before it.
-LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block);
+LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block,
+                         const Limits& limits = {});
 
 // The text the user sees at the end of a load or save, empty when there
 // is nothing to say beyond the usual.

@@ -31,14 +31,16 @@ struct Archive::Zip {
   }
 };
 
-Archive::Archive(const std::string& path) : zip_(std::make_unique<Zip>()) {
+Archive::Archive(const std::string& path, const Limits& limits)
+    : zip_(std::make_unique<Zip>()), limits_(limits) {
   int error = 0;
   zip_->za = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (zip_->za == nullptr) refuse(kNotWorkbook);
   check_entries();
 }
 
-Archive::Archive(std::string_view bytes) : zip_(std::make_unique<Zip>()), memory_(bytes) {
+Archive::Archive(std::string_view bytes, const Limits& limits, bool)
+    : zip_(std::make_unique<Zip>()), memory_(bytes), limits_(limits) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &error);
@@ -59,7 +61,7 @@ Archive::~Archive() = default;
 
 void Archive::check_entries() {
   const zip_int64_t n = zip_get_num_entries(zip_->za, 0);
-  if (n < 0 || n > kMaxEntries) refuse(kNotWorkbook);
+  if (n < 0 || n > limits_.entries) refuse(kNotWorkbook);
 }
 
 bool Archive::has(std::string_view part) const {
@@ -87,7 +89,7 @@ bool Archive::stream(std::string_view part, const std::function<void(std::string
     if (got == 0) break;
     part_bytes += got;
     total_ += got;
-    if (part_bytes > kMaxPartBytes || total_ > kMaxTotalBytes) refuse(kTooLarge);
+    if (part_bytes > limits_.part_bytes || total_ > limits_.total_bytes) refuse(kTooLarge);
     sink(std::string_view(piece.data(), static_cast<size_t>(got)));
   }
   return true;
@@ -419,7 +421,8 @@ std::vector<std::string> read_shared_strings(Archive& archive, std::string_view 
   xml.on_start = [&](std::string_view name, XmlReader::Attrs) {
     if (name == "si") {
       in_si = true;
-      if (static_cast<int64_t>(strings.size()) >= kMaxSharedStrings) refuse(kTooLarge);
+      if (static_cast<int64_t>(strings.size()) >= archive.limits().shared_strings)
+        refuse(kTooLarge);
       strings.emplace_back();
     } else if (name == "rPh") {
       ++in_phonetic;

@@ -29,9 +29,10 @@ inline constexpr std::string_view kEntities = "The workbook file uses XML declar
 // pieces; every byte counts against the part and total limits.
 class Archive {
  public:
-  explicit Archive(const std::string& path);
-  // Opens the archive from bytes in memory (the fuzz target).
-  explicit Archive(std::string_view bytes);
+  Archive(const std::string& path, const Limits& limits);
+  // Opens the archive from bytes in memory.
+  Archive(std::string_view bytes, const Limits& limits, bool in_memory);
+  const Limits& limits() const { return limits_; }
   ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -48,6 +49,7 @@ class Archive {
   struct Zip;
   std::unique_ptr<Zip> zip_;
   std::string memory_;
+  Limits limits_;
   int64_t total_ = 0;
 };
 
