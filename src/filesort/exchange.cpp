@@ -191,7 +191,7 @@ void end_of_load(State& st, std::string_view name) {
 
 ExchangeEnd save_exchange(State& st, ExchangeKind kind, bool backup) {
   ExchangeBlock block;
-  if (kind == ExchangeKind::workbook) return xlsx::save_dialogue(st, block);
+  if (kind == ExchangeKind::workbook) return xlsx::save_dialogue(st, block, backup);
   const ExchangeEnd end = block_dialogue(st, kind, false, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   try {

@@ -2,6 +2,7 @@
 // dialogues.
 #include "filesort/xlsx.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -23,6 +24,8 @@
 #include "filesort/xlsx_formula.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
+#include "platform/filesystem.h"
+#include "platform/platform.h"
 #include "shared/files.h"
 #include "shared/msgfile.h"
 #include "shared/text.h"
@@ -112,18 +115,48 @@ double number_for(const Decimal& value) {
 
 // ---- Save ----
 
-// A private temporary file for libxlsxwriter, removed on every way out.
+// A private temporary file for libxlsxwriter, removed on every way out
+// (a signal included: it is noted with the other temporary files).
 struct TempFile {
+  pc::FileSystem& fs;
   std::string path;
-  TempFile() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "moxtab-xlsx-XXXXXX").string();
-    const int fd = mkstemp(tmpl.data());
+  explicit TempFile(pc::FileSystem& f) : fs(f) {
+    path = (std::filesystem::temp_directory_path() / "moxtab-xlsx-XXXXXX").string();
+    const int fd = fs.create_temp(path);
     if (fd < 0) raise_error(error_for_errno(errno));
-    close(fd);
-    path = tmpl;
+    fs.close(fd);
+    pc::note_temp(path);
   }
-  ~TempFile() { std::remove(path.c_str()); }
+  ~TempFile() {
+    fs.remove(path);
+    pc::forget_temp(path);
+  }
 };
+
+// The bytes of the file at `path`, read through the platform's file
+// system; no more than `limit` of them.
+std::string read_bytes(pc::FileSystem& fs, const std::string& path, int64_t limit) {
+  const int fd = fs.open(path, O_RDONLY, 0);
+  if (fd < 0) raise_error(error_for_errno(errno));
+  std::string bytes;
+  std::string piece(1 << 16, '\0');
+  for (;;) {
+    const ssize_t got = fs.read(fd, piece.data(), piece.size());
+    if (got < 0) {
+      const int e = errno;
+      fs.close(fd);
+      raise_error(error_for_errno(e));
+    }
+    if (got == 0) break;
+    bytes.append(piece.data(), static_cast<size_t>(got));
+    if (static_cast<int64_t>(bytes.size()) > limit) {
+      fs.close(fd);
+      throw Refused{std::string(kTooLarge)};
+    }
+  }
+  fs.close(fd);
+  return bytes;
+}
 
 struct Writer {
   State& st;
@@ -265,21 +298,18 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
 
 }  // namespace
 
-SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block) {
+SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block,
+                         bool backup) {
   st.msg_text = "Saving workbook file . . .";
   SHOWMSG(st);
   SaveReport report;
-  TempFile temp;
+  pc::FileSystem& fs = pc::file_system(st.pc);
+  TempFile temp(fs);
   write_book(st, temp.path, block, report);
-  std::ifstream in(temp.path, std::ios::binary);
-  if (!in) raise_error(err::device_io);
-  st.files.open_output(st.data_file, name);
+  const std::string bytes = read_bytes(fs, temp.path, INT64_MAX);
+  st.files.open_output(st.data_file, name, backup);
   try {
-    std::string piece(1 << 16, '\0');
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
-      st.files.write(st.data_file,
-                     std::string_view(piece.data(), static_cast<size_t>(in.gcount())));
-    }
+    st.files.write(st.data_file, bytes);
     st.files.close(st.data_file);
   } catch (const Trap&) {
     st.files.discard(st.data_file);
@@ -513,14 +543,25 @@ void apply_layout(State& st, const SheetLayout& layout, const Placement& at) {
 
 }  // namespace
 
+namespace {
+
+// The archive of the workbook `name`, its bytes read through the
+// platform's file system.
+Archive open_archive(State& st, std::string_view name, const Limits& limits) {
+  return Archive(read_bytes(pc::file_system(st.pc), host_path(st.pc, name), limits.total_bytes),
+                 limits, true);
+}
+
+}  // namespace
+
 std::vector<std::string> sheet_names(State& st, std::string_view name, const Limits& limits) {
-  Archive archive(host_path(st.pc, name), limits);
+  Archive archive = open_archive(st, name, limits);
   return read_workbook(archive).names;
 }
 
 LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block,
                          const Limits& limits) {
-  Archive archive(host_path(st.pc, name), limits);
+  Archive archive = open_archive(st, name, limits);
   const WorkbookParts parts = read_workbook(archive);
   if (sheet < 0 || sheet >= static_cast<int>(parts.sheets.size()) || parts.sheets[sheet].empty())
     throw Refused{std::string(kNotWorkbook)};
@@ -624,11 +665,11 @@ void report_trap(State& st, const Trap& trap) {
 
 }  // namespace
 
-ExchangeEnd save_dialogue(State& st, ExchangeBlock& block) {
+ExchangeEnd save_dialogue(State& st, ExchangeBlock& block, bool backup) {
   const ExchangeEnd end = block_dialogue(st, ExchangeKind::workbook, false, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   try {
-    const SaveReport r = save_workbook(st, st.cmd_params[2], block);
+    const SaveReport r = save_workbook(st, st.cmd_params[2], block, backup);
     tell(st, save_summary(r));
   } catch (const Trap& trap) {
     report_trap(st, trap);

@@ -59,7 +59,9 @@ struct SaveReport {
 // its columns, the number formats and the frozen titles to the workbook
 // file `name` through the data file. Run-time errors are raised; the
 // previous file then stays.
-SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block);
+// With `backup` the file replaced is kept under its backup name.
+SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block,
+                         bool backup = false);
 
 // What a load did.
 struct LoadReport {
@@ -93,7 +95,7 @@ std::string load_summary(const LoadReport& r);
 // The dialogue pieces of the Load and Save commands: the block question
 // (as for the other forms), the worksheet question on Load when the
 // workbook has more than one, the transfer, and its summary.
-ExchangeEnd save_dialogue(State& st, ExchangeBlock& block);
+ExchangeEnd save_dialogue(State& st, ExchangeBlock& block, bool backup);
 ExchangeEnd load_dialogue(State& st, ExchangeBlock& block);
 
 }  // namespace mox::xlsx

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "filesort/xlsx_formula.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
+#include "platform/filesystem.h"
+#include "shared/trap.h"
 #include "shared/utf8.h"
 
 namespace mox::test {
@@ -420,6 +423,32 @@ TEST_F(XlsxTest, FilesThatAreNoWorkbookAreRefused) {
       EXPECT_EQ(show(1, 1), "") << c.what << ": nothing loaded";
     }
   }
+}
+
+TEST_F(XlsxTest, AFailedSaveKeepsThePreviousFile) {
+  put_number(1, 1, "5");
+  t.write_file("K.XLSX", "previous");
+  pc::FaultyFileSystem faulty;
+  t.platform.fs = &faulty;
+  struct Case {
+    pc::FaultyFileSystem::Op op;
+    int error;
+  } cases[] = {{pc::FaultyFileSystem::Op::create, ENOSPC},
+               {pc::FaultyFileSystem::Op::write, ENOSPC},
+               {pc::FaultyFileSystem::Op::fsync, EIO},
+               {pc::FaultyFileSystem::Op::rename, EIO}};
+  for (const Case& c : cases) {
+    faulty.clear();
+    faulty.fail(c.op, 1, c.error);
+    EXPECT_THROW(xlsx::save_workbook(t.st, "K.XLSX", {1, 1, 1, 1, true}), Trap)
+        << static_cast<int>(c.op);
+    EXPECT_EQ(t.read_file("K.XLSX"), "previous") << static_cast<int>(c.op);
+  }
+  faulty.clear();
+  xlsx::save_workbook(t.st, "K.XLSX", {1, 1, 1, 1, true}, true);
+  EXPECT_EQ(t.read_file("K.BAK"), "previous");
+  EXPECT_EQ(t.read_file("K.XLSX").substr(0, 2), "PK");
+  t.platform.fs = nullptr;
 }
 
 TEST_F(XlsxTest, SaveDialogueAsksForTheRangeOnly) {
