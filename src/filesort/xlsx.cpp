@@ -339,8 +339,14 @@ struct Loader {
   int64_t shown_row = 0;
 
   std::string text_of(std::string_view utf8) {
+    // A cell of one line: the breaks and tabs of a wrapped text become
+    // blanks.
+    std::string flat(utf8);
+    for (char& ch : flat) {
+      if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+    }
     size_t missing = 0;
-    std::string t = utf8_to_cp437(utf8, &missing);
+    std::string t = utf8_to_cp437(flat, &missing);
     report.missing_characters += static_cast<int64_t>(missing);
     if (t.size() > kLoadedTextMax) t.resize(kLoadedTextMax);
     return t;

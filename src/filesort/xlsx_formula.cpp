@@ -10,6 +10,7 @@
 #include "formula/formula.h"
 #include "shared/decimal.h"
 #include "shared/text.h"
+#include "shared/trap.h"
 #include "store/celcoord.h"
 #include "store/encode.h"
 
@@ -448,6 +449,10 @@ struct WorkbookWriter {
       return;
     }
     const Decimal m = Decimal::parse(offset.text);
+    if (m < Decimal::from_int(-255) || Decimal::from_int(32767) < m) {
+      ok = false;
+      return;
+    }
     const int shift = m.to_int32();
     if (!(Decimal::from_int(shift) == m) || shift < -255 || shift > 32767) {
       ok = false;
@@ -600,7 +605,12 @@ struct WorkbookParser {
     std::string_view text = s.substr(start, pos - start);
     if (text.find_first_of("0123456789") == std::string_view::npos) return false;
     size_t used = 0;
-    const Decimal d = Decimal::parse(text, &used);
+    Decimal d;
+    try {
+      d = Decimal::parse(text, &used);
+    } catch (const Trap&) {
+      return false;  // beyond the range of numbers here
+    }
     if (used != text.size()) return false;
     out = num(number_text(trim_blanks(d.to_text())));
     return true;

@@ -202,7 +202,8 @@ TEST_F(XlsxTest, FormulasTranslateBothWays) {
 TEST_F(XlsxTest, FormulasWithoutAnEqualGiveNoText) {
   // RATE is found by halving to a tolerance; a print directive, a place
   // count or an offset that is not a constant have no equal.
-  for (const char* own : {"RATE(1000,100,12)", "NOPRINT", "ROUND(A1,B1)", "LOOKUP(5,A1:A3,B1)"})
+  for (const char* own : {"RATE(1000,100,12)", "NOPRINT", "ROUND(A1,B1)", "LOOKUP(5,A1:A3,B1)",
+                          "LOOKUP(5,A1:A3,1E20)"})
     EXPECT_EQ(to_workbook(own), "-") << own;
   for (const char* theirs :
        {"\"a\"&\"b\"", "Sheet2!A1", "'My sheet'!A1", "A:A", "SUM(A1,B1)", "PI()", "MyName", "{1,2}",
@@ -318,7 +319,7 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
       "<sheetData><row r=\"1\">"
       "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
       "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>7</v></c>"
-      "<c t=\"inlineStr\"><is><t>next</t></is></c></row>"
+      "<c t=\"inlineStr\"><is><t>next\nline</t></is></c></row>"
       "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" s=\"1\"><v>0.1234</v></c>"
       "<c r=\"C2\" s=\"2\"><v>-5</v></c><c r=\"D2\" s=\"3\"><v>45352</v></c>"
       "<c r=\"E2\" s=\"4\"><v>1e400</v></c><c r=\"F2\" t=\"e\"><v>#DIV/0!</v></c>"
@@ -334,7 +335,7 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   EXPECT_EQ(show(1, 1), "T:plain");
   EXPECT_EQ(show(2, 1), "T:rich text");
   EXPECT_EQ(show(3, 1), "T:? \x82");
-  EXPECT_EQ(show(5, 1), "T:next");
+  EXPECT_EQ(show(5, 1), "T:next line");
   EXPECT_EQ(show(1, 2), "N:1= 1");
   EXPECT_EQ(show(2, 2), "N:.1234= .1234");
   EXPECT_EQ(look(2, 2), "3,10000,0");
