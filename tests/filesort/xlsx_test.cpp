@@ -487,6 +487,25 @@ TEST_F(XlsxTest, LoadDialogueAsksWhichWorksheet) {
   EXPECT_EQ(t.st.msg_text, "*" + std::string(xlsx::kNotWorkbook));
 }
 
+TEST_F(XlsxTest, SaveAndLoadCommandsTakeTheExtension) {
+  put_number(1, 1, "1.5");
+  put_formula(2, 1, "A1*2", num("3"));
+  t.type("T.XLSX").type(kEnter).type(kEnter);
+  t.st.key_code = 'S';
+  t.run("MOXTAB4");
+  EXPECT_EQ(t.started().back(), "MOXTAB2");
+  EXPECT_EQ(t.read_file("T.XLSX").substr(0, 2), "PK");
+  ZAP(t.st);
+  // Loaded from C3: the formula moves with its cells.
+  t.type("T.XLSX").type(kEnter).type(kClear).type("C3").type(kEnter);
+  t.st.key_code = 'L';
+  t.run("MOXTAB4");
+  EXPECT_EQ(t.started().back(), "MOXTAB2");
+  EXPECT_EQ(show(3, 3), "N:1.5= 1.5");
+  EXPECT_EQ(show(4, 3), "F:C3*2= 3");
+  EXPECT_EQ(t.st.sheet_file, "T.XLSX");
+}
+
 TEST_F(XlsxTest, TheExtensionChoosesTheWorkbook) {
   ExchangeKind kind{};
   for (const char* name : {"A.XLSX", "a.xlsx", "B:DIR/X.XlSx"}) {
