@@ -300,8 +300,7 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
 
 SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block,
                          bool backup) {
-  st.msg_text = "Saving workbook file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, "Saving workbook file . . .");
   SaveReport report;
   pc::FileSystem& fs = pc::file_system(st.pc);
   TempFile temp(fs);
@@ -347,8 +346,11 @@ struct Loader {
     }
     size_t missing = 0;
     std::string t = utf8_to_cp437(flat, &missing);
-    report.missing_characters += static_cast<int64_t>(missing);
-    if (t.size() > kLoadedTextMax) t.resize(kLoadedTextMax);
+    report.counts.missing_chars += static_cast<int64_t>(missing);
+    if (t.size() > kLoadedTextMax) {
+      t.resize(kLoadedTextMax);
+      ++report.counts.cut_texts;
+    }
     return t;
   }
 
@@ -487,7 +489,7 @@ struct Loader {
         ++report.unreadable;
         return true;
       }
-      st.cell_text = trim_blanks(st.cell_value.to_text());
+      st.cell_text = st.cell_value.to_cell_text();
       if (st.keep_values == 1) {
         const std::string entry = st.cell_text;
         PARSER(st, entry, st.cell_code);
@@ -573,8 +575,7 @@ LoadReport load_workbook(State& st, std::string_view name, int sheet, const Exch
     throw Refused{std::string(kNotWorkbook)};
   const std::vector<std::string> strings = read_shared_strings(archive, parts.shared_strings);
   const std::vector<CellLook> looks = read_styles(archive, parts.styles);
-  st.msg_text = "Loading workbook file . . .";
-  SHOWMSG(st);
+  SHOWMSG(st, "Loading workbook file . . .");
   Loader loader{st, block, Placement{block.c1 - 1, block.r1 - 1, st.max_cols, st.max_rows}, strings,
                 looks};
   loader.report.end = LoadEnd::finished;
@@ -588,37 +589,37 @@ LoadReport load_workbook(State& st, std::string_view name, int sheet, const Exch
 std::string save_summary(const SaveReport& r) {
   if (r.formulas_as_values == 0) return {};
   return r.formulas_as_values == 1
-             ? std::string("1 formula has no equal in the workbook and went as its value.")
+             ? std::string("1 formula has no equal in a workbook: saved as its value.")
              : std::to_string(r.formulas_as_values) +
-                   " formulas have no equal in the workbook and went as their values.";
+                   " formulas have no equal in a workbook: saved as values.";
 }
 
-std::string load_summary(const LoadReport& r) {
-  std::string text;
+std::vector<std::string> load_summary(const LoadReport& r) {
+  std::vector<std::string> lines;
   auto add = [&](int64_t n, std::string_view one, std::string_view many) {
-    if (n == 0) return;
-    if (!text.empty()) text += " ";
-    text += std::to_string(n) + std::string(n == 1 ? one : many);
+    if (n == 1) lines.push_back("1" + std::string(one));
+    if (n > 1) lines.push_back(std::to_string(n) + std::string(many));
   };
   add(r.outside, " cell lies beyond the worksheet: not loaded.",
       " cells lie beyond the worksheet: not loaded.");
   add(r.unreadable, " cell could not be read: not loaded.",
       " cells could not be read: not loaded.");
-  add(r.formulas_as_values, " formula without an equal came as its value or text.",
-      " formulas without an equal came as values or texts.");
-  add(r.missing_characters, " character shows as ?.", " characters show as ?.");
-  return text;
+  add(r.formulas_as_values, " formula has no equal here: loaded as its value or text.",
+      " formulas have no equal here: loaded as values or texts.");
+  return lines;
 }
 
 // ---- Dialogues ----
 
 namespace {
 
-// Shows `text` and waits for Enter.
+// Shows `text` (when there is one) and waits for Enter, as the count
+// messages at the end of the other loads do.
 void tell(State& st, const std::string& text) {
   if (text.empty()) return;
+  const std::string shown = "*" + text + " Press ENTER.";
   do {
-    st.msg_text = text.size() <= msg_text_width - 14 ? text + " Press ENTER." : text;
+    st.msg_text = shown;
     GETKEY(st);
   } while (st.key_code != keys::enter);
 }
@@ -636,12 +637,9 @@ int ask_sheet(State& st, const std::vector<std::string>& names, ExchangeEnd& end
     field.resize(31, ' ');
     print_entry_at(st, col, field);
     st.input_buf = field;
-    st.out_col = col;
-    st.edit_col = col;
-    st.edit_pos = 1;
     st.msg_text = "The workbook has " + std::to_string(names.size()) +
                   " worksheets. Enter the name or number of the one to load.";
-    EDITLINE(st);
+    EDITLINE(st, st.entry_line, col);
     if (st.key_code == keys::cancel) {
       end = ExchangeEnd::restart;
       return -1;
@@ -707,7 +705,8 @@ ExchangeEnd load_dialogue(State& st, ExchangeBlock& block) {
     try {
       const LoadReport r = load_workbook(st, name, sheet, block);
       if (r.memory_full) wait_for_enter(st, kMemoryFullMsg);
-      tell(st, load_summary(r));
+      for (const std::string& line : load_summary(r)) tell(st, line);
+      report_load_counts(st, r.counts);
       if (r.end == LoadEnd::finished) end_of_load(st, name);
     } catch (const Refused& r) {
       // A part damaged within the cells: those before the damage stay.

@@ -69,7 +69,7 @@ struct LoadReport {
   int32_t outside = 0;             // cells beyond the block or the worksheet
   int32_t unreadable = 0;          // numbers beyond the range, strings not in the table
   int32_t formulas_as_values = 0;  // formulas without an equal, loaded as values
-  int64_t missing_characters = 0;  // characters code page 437 lacks ("?")
+  LoadCounts counts;               // texts cut, characters code page 437 lacks
   bool stopped = false;            // Esc or Ctrl-C, or memory full
   bool memory_full = false;        // cells were left out for lack of memory
   LoadEnd end = LoadEnd::finished;
@@ -87,10 +87,11 @@ std::vector<std::string> sheet_names(State& st, std::string_view name, const Lim
 LoadReport load_workbook(State& st, std::string_view name, int sheet, const ExchangeBlock& block,
                          const Limits& limits = {});
 
-// The text the user sees at the end of a load or save, empty when there
-// is nothing to say beyond the usual.
+// What the user is told at the end of a save (empty when nothing) or a
+// load (one message each; the cut texts and missing characters of
+// `counts` are told as for the other loads).
 std::string save_summary(const SaveReport& r);
-std::string load_summary(const LoadReport& r);
+std::vector<std::string> load_summary(const LoadReport& r);
 
 // The dialogue pieces of the Load and Save commands: the block question
 // (as for the other forms), the worksheet question on Load when the

@@ -249,8 +249,7 @@ TEST_F(XlsxTest, SavedWorksheetLoadsBack) {
   st.window_rows = static_cast<int16_t>(st.window_rows - 1);
   const xlsx::SaveReport saved = xlsx::save_workbook(st, "T.XLSX", {1, 1, 7, 1, true});
   EXPECT_EQ(saved.formulas_as_values, 1);
-  EXPECT_EQ(xlsx::save_summary(saved),
-            "1 formula has no equal in the workbook and went as its value.");
+  EXPECT_EQ(xlsx::save_summary(saved), "1 formula has no equal in a workbook: saved as its value.");
 
   ZAP(st);
   st.input_buf = "B";
@@ -354,11 +353,12 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   EXPECT_EQ(r.outside, 1);
   EXPECT_EQ(r.unreadable, 2);  // the string 7 and the number 1e400
   EXPECT_EQ(r.formulas_as_values, 1);
-  EXPECT_EQ(r.missing_characters, 1);
-  EXPECT_EQ(xlsx::load_summary(r),
-            "1 cell lies beyond the worksheet: not loaded. 2 cells could not be read: not "
-            "loaded. 1 formula without an equal came as its value or text. 1 character shows "
-            "as ?.");
+  EXPECT_EQ(r.counts.missing_chars, 1);
+  EXPECT_EQ(
+      xlsx::load_summary(r),
+      (std::vector<std::string>{"1 cell lies beyond the worksheet: not loaded.",
+                                "2 cells could not be read: not loaded.",
+                                "1 formula has no equal here: loaded as its value or text."}));
 }
 
 TEST_F(XlsxTest, LoadIntoABlockMovesCellsAndFormulas) {

@@ -217,7 +217,7 @@ B2 N 45352 [dF-,]
 C2 N 1 [dF-,]
 D2 N .3 [dF-,]
 E2 F C2+D2*2 = ERROR [dF-,]
-A3 N 1D+20 [dF-,]
+A3 N 1E+20 [dF-,]
 B3 F LOOKUP(2,A5:A7,1) = ERROR [dF-,]
 C3 T =CONCATENATE("a","b")
 D3 F ROUND(D2,1)-(7-(-2)*INT(7/(-2))) = ERROR [dF-,]
@@ -232,7 +232,8 @@ A7 N 3 [dF-,]
 B7 N 30 [dF-,]
 width A 20
 titles 1 1
-2 formulas without an equal came as values or texts. 1 character shows as ?.' "$("$tool" load OPENPYXL.XLSX)"
+2 formulas have no equal here: loaded as values or texts.
+1 characters read as ?' "$("$tool" load OPENPYXL.XLSX)"
   check "MOX-TAB loads the worksheet named by number" \
 'A1 T second
 titles 0 0' "$("$tool" load OPENPYXL.XLSX 2)"

@@ -172,7 +172,7 @@ int load(Bare& b, const std::string& file, int sheet) {
         continue;
       }
       const std::string value =
-          st.cell_value.is_error_marker() ? "ERROR" : plain_number(st.cell_value);
+          st.cell_value.is_error_marker() ? "ERROR" : st.cell_value.to_cell_text();
       const std::string look = look_of(st);
       if (st.cell_type == st.type_formula) {
         st.work_text = st.cell_text;
@@ -190,8 +190,9 @@ int load(Bare& b, const std::string& file, int sheet) {
   }
   std::printf("titles %d %d\n", st.title_row1 != 0 ? st.first_free_row - 1 : 0,
               st.title_col1 != 0 ? st.first_free_col - 1 : 0);
-  const std::string summary = xlsx::load_summary(r);
-  if (!summary.empty()) std::printf("%s\n", summary.c_str());
+  for (const std::string& line : xlsx::load_summary(r)) std::printf("%s\n", line.c_str());
+  if (r.counts.missing_chars > 0)
+    std::printf("%d characters read as ?\n", static_cast<int>(r.counts.missing_chars));
   return r.end == LoadEnd::finished ? 0 : 2;
 }
 
