@@ -4,7 +4,9 @@
 #      texts, formulas, cached values, widths, number formats, frozen pane;
 #   2. the same file opened by LibreOffice and by Gnumeric, as CSV;
 #   3. a workbook written by openpyxl (shared and inline strings, booleans,
-#      a date, formulas of its own, a second worksheet) loaded by MOX-TAB;
+#      a date, formulas of its own, a second worksheet), and workbooks that
+#      LibreOffice and Gnumeric make of a sheet of their own, loaded by
+#      MOX-TAB;
 #   4. MOX-TAB's workbook saved again by LibreOffice and by Gnumeric loads
 #      back with every value and every formula;
 #   5. files that are no workbook are refused with a message.
@@ -237,6 +239,32 @@ titles 1 1
   check "MOX-TAB loads the worksheet named by number" \
 'A1 T second
 titles 0 0' "$("$tool" load OPENPYXL.XLSX 2)"
+fi
+
+# 3b. Workbooks LibreOffice and Gnumeric make of a sheet of their own (a
+#     CSV file with formulas).
+printf '1,=A1*2\n2,=A2*2\n3,=A3*2\n4,=SUM(A1:A4)\n' > own.csv
+made='A1 N 1 [dF-,]
+B1 F A1*2 = 2 [dF-,]
+A2 N 2 [dF-,]
+B2 F A2*2 = 4 [dF-,]
+A3 N 3 [dF-,]
+B3 F A3*2 = 6 [dF-,]
+A4 N 4 [dF-,]
+B4 F SUM(A1:A4) = 10 [dF-,]'
+if [ "$have_soffice" = 1 ]; then
+  lo --infilter='CSV:44,34,76,1,,0,false,true,false,false,false,true' --convert-to xlsx \
+    --outdir lo_own own.csv
+  # LibreOffice fits the columns to their contents.
+  check "MOX-TAB loads LibreOffice's workbook" "$made
+width A 2
+width B 3
+titles 0 0" "$("$tool" load lo_own/own.xlsx)"
+fi
+if [ "$have_ssconvert" = 1 ]; then
+  gn -T Gnumeric_Excel:xlsx2 own.csv GNUMERIC_OWN.XLSX
+  check "MOX-TAB loads Gnumeric's workbook" "$made
+titles 0 0" "$("$tool" load GNUMERIC_OWN.XLSX)"
 fi
 
 # 4. Through LibreOffice and Gnumeric and back: every value and formula.
