@@ -337,7 +337,11 @@ struct WorkbookWriter {
 
   void operand(const Expr& e, int level, bool right) {
     const int l = workbook_level(e);
-    const bool paren = right ? (l >= level && l > 0) : l > level;
+    // Readers differ on whether a power of a power groups from the left
+    // (as here and in most) or from the right, so that one is always
+    // written in parentheses.
+    const bool power = level == 2 && l == 2;
+    const bool paren = right ? (l >= level && l > 0) : (l > level || power);
     if (paren) out += "(";
     write(e, true);
     if (paren) out += ")";

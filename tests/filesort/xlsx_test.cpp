@@ -155,7 +155,7 @@ TEST_F(XlsxTest, FormulasTranslateBothWays) {
       {"A1+B2*3", "A1+B2*3", nullptr},
       {"(A1+B2)*3", "(A1+B2)*3", nullptr},
       {"A1-(B1-C1)", "A1-(B1-C1)", nullptr},
-      {"2^3^2", "2^3^2", nullptr},
+      {"2^3^2", "(2^3)^2", nullptr},
       // A leading minus binds weaker than the power here, stronger there.
       {"-2^2", "-(2^2)", nullptr},
       {"(-2)^2", "-2^2", nullptr},

@@ -179,6 +179,19 @@ if [ "$have_ssconvert" = 1 ]; then
   check "Gnumeric reads MOX-TAB's workbook" "$values" "$(tr -d '\r' < gnumeric.csv)"
 fi
 
+# 2b. Every operator and function that translates, computed again by
+#     Gnumeric from the formulas in the file: the same values as this
+#     system's evaluator to 13 significant digits.
+if [ "$have_ssconvert" = 1 ]; then
+  "$tool" formulas FORMULAS.XLSX > ours.txt
+  gn --recalc -T Gnumeric_stf:stf_csv FORMULAS.XLSX formulas.csv
+  cut -d, -f6 formulas.csv > theirs.txt
+  out=$(paste -d' ' ours.txt theirs.txt | awk '
+    function close_to(a, b) { d = a - b; if (d < 0) d = -d; m = (a < 0 ? -a : a); return d <= 1e-12 * (m > 1 ? m : 1) }
+    { ours = $2; gsub(/E/, "e", ours); if (!close_to(ours + 0, $3 + 0)) print "differs:", $1, $2, $3 }')
+  check "Gnumeric computes what MOX-TAB computes ($(wc -l < ours.txt) formulas)" "" "$out"
+fi
+
 # 3. A workbook written by openpyxl.
 if [ -n "$py" ]; then
   "$py" - <<'EOF'

@@ -2,6 +2,9 @@
 // interoperation tests with other spreadsheet programs.
 //
 //   xlsx_tool save FILE          writes the sample sheet below to FILE
+//   xlsx_tool formulas FILE      writes formulas of every translated operator
+//                                and function to FILE, with the values this
+//                                system computes, and prints "F1 value" ...
 //   xlsx_tool load FILE [SHEET]  loads worksheet SHEET (from 1; default 1)
 //                                of FILE at A1 and prints every cell, one
 //                                per line: "A1 T text" (text, as UTF-8),
@@ -21,6 +24,7 @@
 
 #include "filesort/exchange.h"
 #include "filesort/xlsx.h"
+#include "formula/formula.h"
 #include "platform/virtual.h"
 #include "shared/state.h"
 #include "shared/trap.h"
@@ -139,6 +143,80 @@ int save(Bare& b, const std::string& file) {
   return 0;
 }
 
+// Formulas of every operator and function that has an equal, over a few
+// data cells, each evaluated by this system (floating decimals, so nothing
+// is rounded away) and saved with its value. Prints "F<n> value" for each,
+// for comparison with what another program computes from the file.
+int formulas(Bare& b, const std::string& file) {
+  State& st = b.st;
+  const int16_t N = st.type_number;
+  const char* data[][2] = {{"A1", "2"}, {"A2", "4"},   {"A3", "4"},   {"A4", "4"},  {"A5", "5"},
+                           {"A6", "5"}, {"A7", "7"},   {"A8", "9"},   {"B1", "1"},  {"B2", "4"},
+                           {"B3", "9"}, {"C1", "110"}, {"C2", "121"}, {"C3", "90"}, {"D1", "-7.6"},
+                           {"D2", "3"}, {"D3", "0.5"}};
+  for (const auto& d : data) b.put(d[0], N, d[1], d[1]);
+  const char* list[] = {"A1+A2*3",
+                        "-2^2",
+                        "(-2)^2",
+                        "2^3^2",
+                        "-D1^2+D2",
+                        "D1 MOD D2",
+                        "-7 MOD 3",
+                        "7.6 MOD 2",
+                        "NOT D3=0.5",
+                        "(A1>1)+(A2<1)",
+                        "(D1<0)=(D2>0)",
+                        "D1>0 OR D2>0 AND D3>0",
+                        "IF D1<0 THEN ABS(D1) ELSE 0",
+                        "IF(A1=2,A2,A3)*2",
+                        "INT(D1)+FIX(D1)*10",
+                        "SGN(D1)*SQR(D2)",
+                        "ATN(1)*4",
+                        "LOG(EXP(2))+EXP(1)",
+                        "SIN(1)^2+COS(1)^2+TAN(0.5)",
+                        "SUM(A1:A8)",
+                        "AVERAGE(A1:A8)",
+                        "STDEV(A1:A8)",
+                        "MIN(A1:A8)+MAX(A1:A8)*COUNT(A1:D3)",
+                        "NPV(0.1,C1:C2)",
+                        "LOOKUP(5,B1:B3)",
+                        "LOOKUP(100,B1:B3,1)",
+                        "LOOKUP(4,A1:C1,2)",
+                        "PAYMENT(1000,0.01,12)",
+                        "PRINCIPAL(100,0.01,12)",
+                        "TERM(1000,100,0.01)",
+                        "ROUND(D1,0)+ROUND(2.345,2)",
+                        "50%A2",
+                        "1E20*D3+.5"};
+  int16_t row = 1;
+  for (const char* f : list) {
+    st.cell_type = st.type_formula;
+    st.work_text = f;
+    ENCODE(st);
+    st.cell_text = st.work_text;
+    st.cell_code.clear();
+    st.cell_xref.clear();
+    st.marker_code.clear();
+    st.cell_fmt_word1 = st.cell_fmt_word2 = 0;
+    unpack_format_words(st);
+    st.cell_decimals = 14;
+    pack_format_words(st);
+    Decimal v;
+    const std::string text = st.cell_text;
+    FORMULA(st, text, st.cell_code, v);
+    if (st.formula_error == 1 || st.value_error == 1) {
+      std::fprintf(stderr, "%s does not evaluate\n", f);
+      return 2;
+    }
+    st.cell_value = v;
+    UPDATE(st, 6, row);
+    std::printf("F%d %s\n", row, v.to_cell_text().c_str());
+    ++row;
+  }
+  const xlsx::SaveReport r = xlsx::save_workbook(st, file, {1, 1, st.last_col, st.last_row, true});
+  return r.formulas_as_values == 0 ? 0 : 2;
+}
+
 std::string look_of(const State& st) {
   std::string s;
   if (st.cell_decimals >= 0)
@@ -200,12 +278,14 @@ int load(Bare& b, const std::string& file, int sheet) {
 
 int main(int argc, char** argv) {
   const std::string action = argc >= 3 ? argv[1] : "";
-  if (!((action == "save" && argc == 3) || (action == "load" && (argc == 3 || argc == 4)))) {
-    std::fprintf(stderr, "usage: %s save FILE | load FILE [SHEET]\n", argv[0]);
+  if (!(((action == "save" || action == "formulas") && argc == 3) ||
+        (action == "load" && (argc == 3 || argc == 4)))) {
+    std::fprintf(stderr, "usage: %s save FILE | formulas FILE | load FILE [SHEET]\n", argv[0]);
     return 1;
   }
   Bare b;
   try {
+    if (action == "formulas") return formulas(b, argv[2]);
     return action == "save" ? save(b, argv[2])
                             : load(b, argv[2], argc == 4 ? std::stoi(argv[3]) - 1 : 0);
   } catch (const Trap& trap) {
