@@ -379,9 +379,11 @@ struct Loader {
     ENCODE(st);
     if (st.value_error == 1) return false;
     const std::string encoded = st.work_text;
-    const int16_t constant = st.is_constant;
     std::string code;
     PARSER(st, encoded, code);
+    // The parser clears `is_constant` at an operator: what stays is a lone
+    // number, which becomes a number cell.
+    const int16_t constant = st.is_constant;
     const bool ok = st.formula_error == 0 && st.value_error == 0;
     st.formula_error = st.value_error = 0;
     st.msg_no = 0;
@@ -444,7 +446,10 @@ struct Loader {
       if (!formula && !(trim_blanks_view(c.formula).substr(0, 1) == "#"))
         ++report.formulas_as_values;
     }
-    if (formula) {
+    if (formula && type == st.type_number) {
+      // A formula that is a lone number is that number.
+      st.cell_value = has_number ? number : Decimal::parse(st.cell_text);
+    } else if (formula) {
       st.cell_value = has_number ? number : Decimal::error_marker();
       if (!has_number) st.recompute_errors = 1;
     } else if (has_number) {

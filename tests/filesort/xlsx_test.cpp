@@ -326,7 +326,7 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
       "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" ref=\"A3:C3\" si=\"0\">A2*2</f><v>2</v></c>"
       "<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0.2468</v></c>"
       "<c r=\"C3\" t=\"str\"><f>A1&amp;B1</f><v>plainrich text</v></c>"
-      "<c r=\"D3\"><f>D2+1</f></c></row>"
+      "<c r=\"D3\"><f>D2+1</f></c><c r=\"E3\"><f>5</f></c><c r=\"F3\"><f>-2^2</f></c></row>"
       "<row r=\"40000\"><c r=\"A40000\"><v>1</v></c></row></sheetData>";
   t.write_file("P.XLSX", workbook({{"One", data}}, shared, styles));
   State& st = t.st;
@@ -346,6 +346,9 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   EXPECT_EQ(show(2, 3), "F:B2*2= .2468");
   EXPECT_EQ(show(3, 3), "T:plainrich text");
   EXPECT_EQ(show(4, 3), "F:D2+1=" + Decimal::error_marker().to_text());
+  // A formula that is a lone number is a number cell.
+  EXPECT_EQ(show(5, 3), "N:5= 5");
+  EXPECT_EQ(show(6, 3), "F:(-2)^2=" + Decimal::error_marker().to_text());
   EXPECT_EQ(st.recompute_errors, 1);
   EXPECT_EQ(st.col_width[2], 15);
   EXPECT_EQ(st.col_width[3], 15);

@@ -2,7 +2,10 @@
 # Workbook (.XLSX) files between MOX-TAB and today's spreadsheet programs:
 #   1. the workbook MOX-TAB saves, read cell by cell by openpyxl: values,
 #      texts, formulas, cached values, widths, number formats, frozen pane;
-#   2. the same file opened by LibreOffice and by Gnumeric, as CSV;
+#   2. the same file opened by LibreOffice and by Gnumeric, as CSV; every
+#      translated operator and function computed by Gnumeric from our file,
+#      and workbook formulas of openpyxl computed here, agree with the
+#      other side;
 #   3. a workbook written by openpyxl (shared and inline strings, booleans,
 #      a date, formulas of its own, a second worksheet), and workbooks that
 #      LibreOffice and Gnumeric make of a sheet of their own, loaded by
@@ -190,6 +193,45 @@ if [ "$have_ssconvert" = 1 ]; then
     function close_to(a, b) { d = a - b; if (d < 0) d = -d; m = (a < 0 ? -a : a); return d <= 1e-12 * (m > 1 ? m : 1) }
     { ours = $2; gsub(/E/, "e", ours); if (!close_to(ours + 0, $3 + 0)) print "differs:", $1, $2, $3 }')
   check "Gnumeric computes what MOX-TAB computes ($(wc -l < ours.txt) formulas)" "" "$out"
+fi
+
+# 2c. The other way: formulas as openpyxl writes them (with no values),
+#     loaded and translated by MOX-TAB and computed by its evaluator, against
+#     Gnumeric computing the same file. (TRUE and FALSE are 1 and 0 here.)
+if [ -n "$py" ] && [ "$have_ssconvert" = 1 ]; then
+  "$py" - <<'EOF'
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for i, v in enumerate([2, 4, 4, 4, 5, 5, 7, 9], start=1):
+    ws.cell(i, 1, v)
+for i, (b, c) in enumerate([(1, 10), (4, 40), (9, 90)], start=1):
+    ws.cell(i, 2, b)
+    ws.cell(i, 3, c)
+ws["D1"] = -7.6
+ws["D2"] = 3
+ws["D3"] = 0.5
+formulas = ["=A1+A2*3", "=-2^2", "=-(2^2)", "=MOD(D1,D2)", "=MOD(-7,3)", "=MOD(7,-3)",
+            "=NOT(D3=0.5)", "=(A1>1)+(A2<1)", "=AND(D1<0,D2>0,D3>0)", "=OR(D1>0,D2>5)",
+            "=IF(D1<0,ABS(D1))", "=IF(A1=3,A2)", "=INT(D1)+TRUNC(D1)*10", "=TRUNC(D1,0)",
+            "=SIGN(D1)*SQRT(D2)", "=ATAN(1)*4", "=LN(EXP(2))+EXP(1)", "=SIN(1)^2+COS(1)^2+TAN(0.5)",
+            "=SUM(A1:A8)", "=SUM(A1)", "=AVERAGE(A1:A8)", "=STDEVP(A1:A8)",
+            "=MIN(A1:A8)+MAX(A1:A8)*COUNT(A1:D3)", "=NPV(0.1,C1:C2)", "=LOOKUP(5,B1:B3)",
+            "=LOOKUP(5,B1:B3,C1:C3)", "=VLOOKUP(5,B1:C3,2)", "=VLOOKUP(100,B1:C3,2,TRUE)",
+            "=HLOOKUP(3,A1:C3,3)", "=ROUND(D1,0)+ROUND(2.345,2)", "=50%*A2", "=A2%",
+            "=TRUE+FALSE*2", "=-D1^2", "=1E20*D3+0.5", "=$A$1*A$2+$B3", "=(A1=2)=TRUE"]
+for i, f in enumerate(formulas, start=1):
+    ws.cell(i, 6, f)
+wb.save("THEIRS.XLSX")
+EOF
+  "$tool" compute THEIRS.XLSX > ours.txt
+  gn --recalc -T Gnumeric_stf:stf_csv THEIRS.XLSX theirs.csv
+  cut -d, -f6 theirs.csv | sed 's/^TRUE$/1/; s/^FALSE$/0/' > theirs.txt
+  out=$(paste -d' ' ours.txt theirs.txt | awk '
+    function close_to(a, b) { d = a - b; if (d < 0) d = -d; m = (a < 0 ? -a : a); return d <= 1e-12 * (m > 1 ? m : 1) }
+    $2 == "-" { print "not translated:", $1; next }
+    { ours = $2; gsub(/E/, "e", ours); if (!close_to(ours + 0, $3 + 0)) print "differs:", $1, $2, $3 }')
+  check "MOX-TAB computes what Gnumeric computes ($(wc -l < ours.txt) formulas)" "" "$out"
 fi
 
 # 3. A workbook written by openpyxl.

@@ -5,6 +5,8 @@
 //   xlsx_tool formulas FILE      writes formulas of every translated operator
 //                                and function to FILE, with the values this
 //                                system computes, and prints "F1 value" ...
+//   xlsx_tool compute FILE       loads FILE, evaluates its formulas and
+//                                prints "F1 value" ... for column F
 //   xlsx_tool load FILE [SHEET]  loads worksheet SHEET (from 1; default 1)
 //                                of FILE at A1 and prints every cell, one
 //                                per line: "A1 T text" (text, as UTF-8),
@@ -203,18 +205,64 @@ int formulas(Bare& b, const std::string& file) {
     pack_format_words(st);
     Decimal v;
     const std::string text = st.cell_text;
-    FORMULA(st, text, st.cell_code, v);
+    std::string code;
+    FORMULA(st, text, code, v);
     if (st.formula_error == 1 || st.value_error == 1) {
       std::fprintf(stderr, "%s does not evaluate\n", f);
       return 2;
     }
+    // Evaluation reads other cells through the current-cell fields.
+    st.cell_type = st.type_formula;
+    st.cell_text = text;
+    st.cell_code = code;
     st.cell_value = v;
+    st.cell_xref.clear();
+    st.cell_fmt_word1 = st.cell_fmt_word2 = 0;
+    unpack_format_words(st);
+    st.cell_decimals = 14;
+    pack_format_words(st);
     UPDATE(st, 6, row);
     std::printf("F%d %s\n", row, v.to_cell_text().c_str());
     ++row;
   }
   const xlsx::SaveReport r = xlsx::save_workbook(st, file, {1, 1, st.last_col, st.last_row, true});
   return r.formulas_as_values == 0 ? 0 : 2;
+}
+
+// Loads FILE at A1 and evaluates each loaded formula (row by row, with
+// floating decimals); prints "F<row> value" for the formulas of column F,
+// "-" for one that did not come as a formula.
+int compute(Bare& b, const std::string& file) {
+  State& st = b.st;
+  try {
+    xlsx::load_workbook(st, file, 0, {1, 1, st.max_cols, st.max_rows, true});
+  } catch (const xlsx::Refused& refused) {
+    std::printf("refused: %s\n", refused.message.c_str());
+    return 3;
+  }
+  for (int16_t row = 1; row <= st.last_row; ++row) {
+    for (int16_t col = 1; col <= st.last_col; ++col) {
+      RETRIEVE(st, col, row);
+      if (st.cell_type != st.type_formula) continue;
+      st.cell_decimals = 14;
+      Decimal v;
+      const std::string text = st.cell_text;
+      std::string code;
+      FORMULA(st, text, code, v);
+      if (st.formula_error == 1 || st.value_error == 1) v = Decimal::error_marker();
+      // Evaluation reads other cells through the current-cell fields.
+      RETRIEVE(st, col, row);
+      st.cell_value = v;
+      UPDATE(st, col, row);
+    }
+  }
+  for (int16_t row = 1; row <= st.last_row; ++row) {
+    RETRIEVE(st, 6, row);
+    if (st.cell_type == 0) continue;
+    const bool value = st.cell_type == st.type_formula && !st.cell_value.is_error_marker();
+    std::printf("F%d %s\n", row, value ? st.cell_value.to_cell_text().c_str() : "-");
+  }
+  return 0;
 }
 
 std::string look_of(const State& st) {
@@ -278,14 +326,15 @@ int load(Bare& b, const std::string& file, int sheet) {
 
 int main(int argc, char** argv) {
   const std::string action = argc >= 3 ? argv[1] : "";
-  if (!(((action == "save" || action == "formulas") && argc == 3) ||
+  if (!(((action == "save" || action == "formulas" || action == "compute") && argc == 3) ||
         (action == "load" && (argc == 3 || argc == 4)))) {
-    std::fprintf(stderr, "usage: %s save FILE | formulas FILE | load FILE [SHEET]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s save|formulas|compute FILE | load FILE [SHEET]\n", argv[0]);
     return 1;
   }
   Bare b;
   try {
     if (action == "formulas") return formulas(b, argv[2]);
+    if (action == "compute") return compute(b, argv[2]);
     return action == "save" ? save(b, argv[2])
                             : load(b, argv[2], argc == 4 ? std::stoi(argv[3]) - 1 : 0);
   } catch (const Trap& trap) {
