@@ -43,10 +43,11 @@ struct Sheet {
   mox::bench::VirtualPc pc;
   mox::State st;
 
-  Sheet(int16_t cols, int16_t rows, int32_t paragraphs) {
-    pc.platform.memory_paragraphs = paragraphs;
+  // `memory_kb` as the profile's MEMORY statement sets it (0: the default).
+  Sheet(int16_t cols, int16_t rows, int64_t memory_kb) {
     st.files.set_platform(&pc.platform);
     pc.attach(st);
+    if (memory_kb > 0) st.memory_kb = memory_kb;
     st.max_cols = cols;
     st.max_rows = rows;
     st.keep_values = 1;
@@ -99,7 +100,7 @@ struct Sheet {
 
   int32_t cells() const {
     int32_t n = 0;
-    for (int16_t v : st.cell_index) n += v != 0;
+    for (const auto v : st.cell_index) n += v != 0;
     return n;
   }
 };
@@ -230,13 +231,13 @@ int main(int argc, char** argv) {
   if (mkdtemp(dir.data()) == nullptr) return 1;
   std::filesystem::current_path(dir);
   {
-    Sheet small(64, 256, 32767 + 2048);
+    Sheet small(64, 256, 0);
     small.fill();
     sheet_figures(small, "64 x 256 worksheet", runs, true);
   }
   {
-    // 1,048,576 cells need the store to hold them: 255 columns by 4113 rows.
-    Sheet big(255, 4113, 32767 + 2048);
+    // 1,048,576 cells: 64 columns by 16384 rows in 256 MB of cell memory.
+    Sheet big(64, 16384, 262144);
     if (big.fill() && big.cells() >= 1048576) {
       sheet_figures(big, "1,048,576-cell worksheet", 1, false);
     } else {
