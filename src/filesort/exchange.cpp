@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "filesort/exchange_store.h"
+#include "filesort/xlsx.h"
 #include "shared/text.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
@@ -78,6 +79,14 @@ ExchangeEnd ask_direction(State& st, bool loading, ExchangeBlock& block) {
   }
 }
 
+void report(State& st, const Trap& trap) {
+  st.files.discard(st.data_file);
+  record_trap(st, trap);
+  ERROR(st);
+}
+
+}  // namespace
+
 // The whole block dialogue: range, then direction; Backspace at the
 // direction goes back to the range with the answer kept.
 ExchangeEnd block_dialogue(State& st, ExchangeKind kind, bool loading, ExchangeBlock& block) {
@@ -86,19 +95,16 @@ ExchangeEnd block_dialogue(State& st, ExchangeKind kind, bool loading, ExchangeB
   for (;;) {
     const ExchangeEnd range = ask_range(st, kind, loading, block);
     if (range != ExchangeEnd::done || st.err_code != 0) return range;
+    if (kind == ExchangeKind::workbook) {
+      st.cmd_param_next = 4;
+      POSPARM(st);
+      return range;
+    }
     const ExchangeEnd direction = ask_direction(st, loading, block);
     if (direction != ExchangeEnd::back_to_name) return direction;
     st.cmd_params[4].clear();
   }
 }
-
-void report(State& st, const Trap& trap) {
-  st.files.discard(st.data_file);
-  record_trap(st, trap);
-  ERROR(st);
-}
-
-}  // namespace
 
 bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& kind) {
   const size_t dot = file_name.find('.');
@@ -108,6 +114,8 @@ bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& k
     kind = ExchangeKind::dif;
   } else if (ext == "WS") {
     kind = ExchangeKind::mailmerge;
+  } else if (ext == "XLSX") {
+    kind = ExchangeKind::workbook;
   } else if (ext == "HDR" && loading) {
     kind = ExchangeKind::database;
   } else {
@@ -124,6 +132,8 @@ std::string_view exchange_kind_name(ExchangeKind kind) {
       return "Mail-merge file";
     case ExchangeKind::database:
       return "MOX-DEX database";
+    case ExchangeKind::workbook:
+      return "workbook file";
   }
   return {};
 }
@@ -181,6 +191,7 @@ void end_of_load(State& st, std::string_view name) {
 
 ExchangeEnd save_exchange(State& st, ExchangeKind kind, bool backup) {
   ExchangeBlock block;
+  if (kind == ExchangeKind::workbook) return xlsx::save_dialogue(st, block, backup);
   const ExchangeEnd end = block_dialogue(st, kind, false, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   try {
@@ -193,6 +204,7 @@ ExchangeEnd save_exchange(State& st, ExchangeKind kind, bool backup) {
 
 ExchangeEnd load_exchange(State& st, ExchangeKind kind) {
   ExchangeBlock block;
+  if (kind == ExchangeKind::workbook) return xlsx::load_dialogue(st, block);
   const ExchangeEnd end = block_dialogue(st, kind, true, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   LoadEnd loaded = LoadEnd::failed;

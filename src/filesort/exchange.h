@@ -34,7 +34,7 @@
 
 namespace mox {
 
-enum class ExchangeKind { dif, mailmerge, database };
+enum class ExchangeKind { dif, mailmerge, database, workbook };
 
 // How the block dialogue ended: the transfer ran (or stopped early), the
 // user cancelled (the command starts again from its file-name question with
@@ -42,8 +42,8 @@ enum class ExchangeKind { dif, mailmerge, database };
 // the name kept.
 enum class ExchangeEnd { done, restart, back_to_name };
 
-// The form a file name asks for by its extension: "DIF", "WS" and (for Load
-// only) "HDR"; anything else is the worksheet format (false).
+// The form a file name asks for by its extension: "DIF", "WS", "XLSX" and
+// (for Load only) "HDR"; anything else is the worksheet format (false).
 bool exchange_kind_for(std::string_view file_name, bool loading, ExchangeKind& kind);
 
 // Save a block as DIF or mail-merge; `sheet_changed` is not touched.
@@ -84,7 +84,12 @@ struct LoadCounts {
 // for Enter after each, as the memory-full message of a Load does.
 void report_load_counts(State& st, const LoadCounts& counts);
 
-// "DIF file", "Mail-merge file" or "MOX-DEX database".
+// The range question, then (except for workbooks, whose cells keep their
+// places) the question of rows or columns: elements 3 and 4 of the command
+// path. `done` with the block set, or how the user left.
+ExchangeEnd block_dialogue(State& st, ExchangeKind kind, bool loading, ExchangeBlock& block);
+
+// "DIF file", "Mail-merge file", "MOX-DEX database" or "workbook file".
 std::string_view exchange_kind_name(ExchangeKind kind);
 
 // Shows the saving message, writes the block to the file `name` (DIF or

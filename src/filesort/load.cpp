@@ -139,42 +139,6 @@ bool store_loaded(State& st, int16_t col, int16_t row, bool keep_changed, bool& 
   return true;
 }
 
-// The title and window fields for the loaded worksheet. Titles that do not
-// fit the window as it is (from a damaged or foreign file) are dropped.
-void place_window(State& st) {
-  if (st.title_row1 != 0) {
-    const int rows = st.first_free_row - st.title_row1;
-    if (rows < 0 || rows >= st.window_rows) {
-      st.title_row1 = 0;
-    } else {
-      st.title_rows = static_cast<int16_t>(rows);
-      st.window_rows = static_cast<int16_t>(st.window_rows - rows);
-    }
-  }
-  if (st.title_row1 == 0) {
-    st.first_free_row = 1;
-    st.title_rows = 0;
-  }
-  if (st.title_col1 != 0) {
-    const int cols = st.first_free_col - st.title_col1;
-    // Title columns as the Title command freezes them fit the screen beside
-    // the row numbers with room for a scrolling column.
-    int width = 0;
-    for (int c = st.title_col1; c < st.first_free_col && c <= 255; ++c) width += st.col_width[c];
-    if (cols < 0 || width >= st.screen_width - 5)
-      st.title_col1 = 0;
-    else
-      st.title_cols = static_cast<int16_t>(cols);
-  }
-  if (st.title_col1 == 0) {
-    st.first_free_col = 1;
-    st.title_cols = 0;
-  }
-  if (st.title_row1 == 0 && st.title_col1 == 0) st.left_col = 0;
-  st.border_drawn = 0;
-  st.redraw_pending = 1;
-}
-
 SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in, bool& lost,
                        LoadCounts& counts) {
   std::string l1, l2, l3, l4, l5;
@@ -264,6 +228,40 @@ Step ask_mode(State& st, SheetLoadMode& mode, Block& block) {
 }
 
 }  // namespace
+
+void place_window(State& st) {
+  if (st.title_row1 != 0) {
+    const int rows = st.first_free_row - st.title_row1;
+    if (rows < 0 || rows >= st.window_rows) {
+      st.title_row1 = 0;
+    } else {
+      st.title_rows = static_cast<int16_t>(rows);
+      st.window_rows = static_cast<int16_t>(st.window_rows - rows);
+    }
+  }
+  if (st.title_row1 == 0) {
+    st.first_free_row = 1;
+    st.title_rows = 0;
+  }
+  if (st.title_col1 != 0) {
+    const int cols = st.first_free_col - st.title_col1;
+    // Title columns as the Title command freezes them fit the screen beside
+    // the row numbers with room for a scrolling column.
+    int width = 0;
+    for (int c = st.title_col1; c < st.first_free_col && c <= 255; ++c) width += st.col_width[c];
+    if (cols < 0 || width >= st.screen_width - 5)
+      st.title_col1 = 0;
+    else
+      st.title_cols = static_cast<int16_t>(cols);
+  }
+  if (st.title_col1 == 0) {
+    st.first_free_col = 1;
+    st.title_cols = 0;
+  }
+  if (st.title_row1 == 0 && st.title_col1 == 0) st.left_col = 0;
+  st.border_drawn = 0;
+  st.redraw_pending = 1;
+}
 
 SheetLoadEnd load_cells(State& st, SheetLoadMode mode, int16_t c1, int16_t r1, int16_t c2,
                         int16_t r2) {

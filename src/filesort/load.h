@@ -35,6 +35,11 @@ enum class SheetLoadEnd {
 // read, from the cells on: the cell loop (Part: only cells inside columns
 // c1..c2 and rows r1..r2), the widths and the settings, then the title and
 // window fields for the loaded worksheet; the data file is left open.
+// The title and window fields for a loaded worksheet, from `title_row1`,
+// `title_col1`, `first_free_row` and `first_free_col`. Titles that do not
+// fit the window as it is (from a damaged or foreign file) are dropped.
+void place_window(State& st);
+
 SheetLoadEnd load_cells(State& st, SheetLoadMode mode, int16_t c1, int16_t r1, int16_t c2,
                         int16_t r2);
 
