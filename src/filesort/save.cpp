@@ -46,7 +46,7 @@ void worksheet_text(State& st, const std::function<void(const std::string&)>& si
       sink(out);
       out.clear();
     }
-    if (progress) show_address(st, 1, static_cast<int16_t>(row + 1));
+    if (progress) show_address(st, 1, static_cast<int16_t>(std::min(row + 1, 32767)));
   }
   out.append("END\r\n");
   for (int16_t col = 1; col <= st.last_col && col <= 255; ++col) {
