@@ -255,7 +255,10 @@ bool ask_plan(State& st, Plan& plan) {
     } else {
       msg = q == 5 ? (plan.by_row ? msg_second_row : msg_second_column)
                    : (plan.by_row ? msg_third_row : msg_third_column);
-      width = plan.by_row ? row_key_width : column_key_width;
+      // A key row of a worksheet MEMORY made large may have 5 digits.
+      const int row_width =
+          st.memory_kb > 0 && st.max_rows > 9999 ? row_key_width + 1 : row_key_width;
+      width = plan.by_row ? row_width : column_key_width;
     }
     const std::string shown = retrying ? retry : st.cmd_params[static_cast<size_t>(q)];
     retrying = false;

@@ -142,5 +142,22 @@ TEST_F(LargeSheetTest, DifAndMailMergeCarryTheLastRows) {
   }
 }
 
+TEST_F(LargeSheetTest, ARowArrangementTakesA5DigitKeyRow) {
+  const struct {
+    int16_t col, row;
+    const char* entry;
+  } cells[] = {{1, 1, "1"}, {2, 1, "1"}, {1, kRows, "2"}, {2, kRows, "1"}};
+  for (const auto& c : cells) {
+    set_entry(t.st, c.entry);
+    UPDATE(t.st, c.col, c.row);
+  }
+  // Key 1 is row 1 (equal in both columns), key 2 the last row.
+  file_command('A', "R 1\rA 32767\rA\r");
+  RETRIEVE(t.st, 1, kRows);
+  EXPECT_EQ(t.st.cell_text, "1") << t.screen();
+  RETRIEVE(t.st, 2, kRows);
+  EXPECT_EQ(t.st.cell_text, "2");
+}
+
 }  // namespace
 }  // namespace mox::test
