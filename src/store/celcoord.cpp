@@ -46,6 +46,12 @@ namespace {
 
 constexpr size_t kFieldWidth = 13;
 
+// The field holds two names of up to 6 characters and the colon; with the
+// 5-digit rows of a worksheet MEMORY made large, two of 7.
+size_t field_width(const State& st) {
+  return st.memory_kb > 0 && st.max_rows > 9999 ? kFieldWidth + 2 : kFieldWidth;
+}
+
 // Judges one answer of the range prompt: true with `range_spec` set when it
 // is accepted, else false with the message to show in `msg_no`.
 bool judge_range(State& st, const std::string& answer, bool values_allowed) {
@@ -80,7 +86,7 @@ void range_prompt(State& st, int16_t start, std::string_view default_answer, boo
   st.all_range = ref_item(1, 1) + ":" + ref_item(st.last_col, st.last_row);
   std::string shown = default_answer.empty() ? std::string(" ") : std::string(default_answer);
   for (;;) {
-    if (shown.size() < kFieldWidth) shown.resize(kFieldWidth, ' ');
+    if (shown.size() < field_width(st)) shown.resize(field_width(st), ' ');
     store_io::print_entry(st, st.entry_line, start, shown);
     store_io::erase_to_eol(st);
     st.input_buf = shown;

@@ -159,5 +159,16 @@ TEST_F(LargeSheetTest, ARowArrangementTakesA5DigitKeyRow) {
   EXPECT_EQ(t.st.cell_text, "2");
 }
 
+TEST_F(LargeSheetTest, TheRangePromptTakesTheLongestRange) {
+  for (int r = 30000; r <= kRows; ++r) {
+    set_entry(t.st, "5");
+    UPDATE(t.st, 63, static_cast<int16_t>(r));
+  }
+  t.type("/BBK30000:BL32767\r");
+  t.run("MOXTAB2");
+  EXPECT_EQ(index_entry(t.st, 63, 30000), 0) << t.screen();
+  EXPECT_EQ(index_entry(t.st, 63, kRows), 0);
+}
+
 }  // namespace
 }  // namespace mox::test
