@@ -113,6 +113,21 @@ bool read_number(std::string_view line, Decimal& v) {
 }
 
 bool read_int(std::string_view line, int32_t lo, int32_t hi, int32_t& v) {
+  // The line as the form writes it, a few digits between blanks, is read
+  // at once; anything else is read as a decimal number.
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t first = i;
+  int32_t plain = 0;
+  while (i < line.size() && i - first < 9 && line[i] >= '0' && line[i] <= '9')
+    plain = plain * 10 + (line[i++] - '0');
+  const size_t digits = i - first;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (digits > 0 && i == line.size()) {
+    if (plain < lo || plain > hi) return false;
+    v = plain;
+    return true;
+  }
   Decimal d;
   if (!read_number(line, d)) return false;
   if (d < Decimal::from_int(lo) - Decimal::from_int(1) ||
