@@ -17,10 +17,16 @@ namespace {
 constexpr std::string_view kUnnamed = "MOXTAB.SAV";
 
 // The fields RETRIEVE and DECODE change, kept while the recovery text is
-// read out between two keys of whatever the user is doing.
+// read out between two keys of whatever the user is doing. Meanwhile the
+// state has no platform: a damaged record is only recorded (the error
+// report needs the platform), never reported with a wait for Enter, which
+// could not end once the terminal is gone.
 struct CurrentCell {
   explicit CurrentCell(State& st)
       : st_(st),
+        pc(st.pc),
+        err_code(st.err_code),
+        err_line(st.err_line),
         slot(st.cell_slot),
         commas(st.cell_commas),
         dollar(st.cell_dollar),
@@ -41,8 +47,13 @@ struct CurrentCell {
         code(st.cell_code),
         text(st.cell_text),
         xref(st.cell_xref),
-        work_text(st.work_text) {}
+        work_text(st.work_text) {
+    st.pc = nullptr;
+  }
   ~CurrentCell() {
+    st_.pc = pc;
+    st_.err_code = err_code;
+    st_.err_line = err_line;
     st_.cell_slot = slot;
     st_.cell_commas = commas;
     st_.cell_dollar = dollar;
@@ -69,6 +80,9 @@ struct CurrentCell {
   CurrentCell& operator=(const CurrentCell&) = delete;
 
   State& st_;
+  pc::Platform* pc;
+  int16_t err_code;
+  Decimal4 err_line;
   int32_t slot;
   int16_t commas, dollar, bargraph, hide, justify, parens, percent, protect, external, zero_blank,
       decimals, nolf, noprint, type, value_error;

@@ -60,7 +60,11 @@ TEST_F(RecoveryTest, LeavesTheCurrentCellAsItWas) {
   st.cell_justify = 2;
   st.cell_decimals = 4;
   st.work_text = "work";
+  st.err_code = 61;
+  pc::Platform* const platform = st.pc;
   const std::string text = recovery_text(st);
+  EXPECT_EQ(st.pc, platform);
+  EXPECT_EQ(st.err_code, 61);
   EXPECT_NE(text.find("Total"), std::string::npos);
   EXPECT_EQ(st.cell_type, 3);
   EXPECT_EQ(st.cell_text, "being typed");
