@@ -527,6 +527,7 @@ struct Loader {
 // width shown is whole characters of the column as drawn.
 int16_t width_chars(double w) {
   if (w <= 0) return 0;
+  if (w > 1000) return 75;
   const double pixels = std::trunc((256.0 * w + std::trunc(128.0 / 7.0)) / 256.0 * 7.0);
   const double chars = (pixels - 5.0) / 7.0;
   return static_cast<int16_t>(std::clamp(std::lround(chars), 1L, 75L));

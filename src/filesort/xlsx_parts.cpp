@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -537,8 +538,12 @@ void read_sheet(Archive& archive, std::string_view part, SheetLayout& layout,
       } else if (name == "pane") {
         const std::string_view state = XmlReader::attr(a, "state");
         if (state == "frozen" || state == "frozenSplit") {
-          layout.frozen_cols = static_cast<int64_t>(read_double(XmlReader::attr(a, "xSplit")));
-          layout.frozen_rows = static_cast<int64_t>(read_double(XmlReader::attr(a, "ySplit")));
+          auto count = [&](std::string_view attr_name) {
+            return static_cast<int64_t>(
+                std::clamp(read_double(XmlReader::attr(a, attr_name)), 0.0, 1e7));
+          };
+          layout.frozen_cols = count("xSplit");
+          layout.frozen_rows = count("ySplit");
         }
       }
     } else if (name == "v") {
