@@ -279,7 +279,11 @@ int build_record(State& st, uint8_t* rec) {
   std::string_view code;
   bool is_marker = st.cell_value.is_error_marker();
   if (type == 1 || type == 2) {
-    bool store_value = st.keep_values == 0 ? type == 1 : (type == 1 || type == 2);
+    // A number cell holding the error marker (a value too large for a
+    // number, read from a file) keeps its value in the compact form too:
+    // its text does not read back as a number.
+    bool store_value =
+        st.keep_values == 0 ? (type == 1 || (type == 2 && is_marker)) : (type == 1 || type == 2);
     if (store_value) {
       st.cell_value.to_image(rec + p);
       flags |= recflag::value;

@@ -618,6 +618,22 @@ TEST_F(StoreTest, AnOverflowingNumberTextIsReportedAndReadsAsEmpty) {
   EXPECT_EQ(st.cell_value, Decimal());
 }
 
+TEST_F(StoreTest, AnErrorNumberCellKeepsItsValueInTheCompactForm) {
+  // A file's 1E999 loads as a number cell holding the error marker with
+  // the field as its text; reading it again must not parse that text.
+  st.keep_values = 0;
+  st.cell_type = 2;
+  st.cell_text = "1E999";
+  st.cell_value = Decimal::error_marker();
+  UPDATE(st, 3, 3);
+  st.err_code = 0;
+  RETRIEVE(st, 3, 3);
+  EXPECT_EQ(st.err_code, 0);
+  EXPECT_EQ(st.cell_type, 2);
+  EXPECT_TRUE(st.cell_value.is_error_marker());
+  EXPECT_EQ(st.cell_text, "1E999");
+}
+
 TEST_F(StoreTest, DamagedPoolAndIndexNeverBreakTheStore) {
   // A damaged number text may overflow; the error report then waits for
   // Enter.
