@@ -282,7 +282,7 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
     worksheet_freeze_panes(w.sheet, static_cast<lxw_row_t>(std::max(rows, 0)),
                            static_cast<lxw_col_t>(std::max(cols, 0)));
   }
-  for (int16_t row = b.r1; row <= r2; ++row) {
+  for (int row = b.r1; row <= r2; ++row) {
     for (int16_t col = b.c1; col <= c2; ++col) {
       if (index_entry(st, col, row) == 0) continue;
       RETRIEVE(st, col, row);

@@ -599,7 +599,10 @@ void fetch_value_at(State& st, size_t pos) {
     uint64_t w0, w1;
     if (b[1] <= kBlock) {
       std::vector<NumberMemo>& table = number_memo();
-      if (table.size() < st.cell_index.size()) table.resize(st.cell_index.size());
+      // Grown to the positions read, not to the whole index, which on a
+      // large worksheet is mostly empty.
+      if (table.size() <= pos)
+        table.resize(std::min(std::max(pos + 1, 2 * table.size()), st.cell_index.size()));
       memo = &table[pos];
       std::memcpy(&w0, b, 8);
       std::memcpy(&w1, b + 8, 8);

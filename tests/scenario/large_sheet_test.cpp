@@ -2,7 +2,7 @@
 // command line, and the commands a user runs on it at that size: the
 // free-memory figure, Go-to and the row border at 5-digit rows, formulas
 // naming them, Insert and Delete, Replicate, Arrange, Save and Load in the
-// worksheet, DIF and mail-merge forms.
+// worksheet, DIF, mail-merge and workbook forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,12 +123,12 @@ TEST_F(LargeSheetTest, ReplicateArrangeSaveAndLoadAtSize) {
   EXPECT_EQ(t.st.memory_full, 0);
 }
 
-TEST_F(LargeSheetTest, DifAndMailMergeCarryTheLastRows) {
+TEST_F(LargeSheetTest, DifMailMergeAndWorkbookFilesCarryTheLastRows) {
   for (int r = 32760; r <= kRows; ++r) {
     set_entry(t.st, std::to_string(r));
     UPDATE(t.st, 1, static_cast<int16_t>(r));
   }
-  for (const char* name : {"BIG.DIF", "BIG.WS"}) {
+  for (const char* name : {"BIG.DIF", "BIG.WS", "BIG.XLSX"}) {
     SCOPED_TRACE(name);
     t.keys.keys.clear();
     t.st.sheet_file.clear();
