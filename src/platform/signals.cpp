@@ -32,7 +32,8 @@ std::function<void()>& stop_action() {
 }
 
 // Two images: the one published (`g_image`, -1 for none) and the other,
-// which the next publication fills before switching over.
+// which the next publication fills before switching over. Only the
+// published one holds memory between publications.
 struct Image {
   char path[PATH_MAX] = {};
   char temp[PATH_MAX] = {};
@@ -161,10 +162,15 @@ void publish_recovery_image(const std::string& path, const std::string& temp, st
   std::memcpy(im.temp, temp.c_str(), temp.size() + 1);
   im.bytes = std::move(bytes);
   g_image = next;
+  // A handler runs to its end before this code goes on, so none can still
+  // be reading the image given up: its memory goes at once.
+  g_images[1 - next].bytes = std::string();
 }
 
 void withdraw_recovery_image() {
+  const int was = g_image;
   g_image = -1;
+  if (was >= 0) g_images[was].bytes = std::string();
 }
 
 bool write_recovery_image() {

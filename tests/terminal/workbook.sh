@@ -26,7 +26,9 @@ wait_for '/Save,' || fail "Save did not ask for the file name"
 tm send-keys -t book C-t BOOK.XLSX Enter
 wait_for 'Saving a workbook file\. Enter the cell range' || fail "Save did not ask for the range"
 tm send-keys -t book Enter
-wait_at B1
+# The entry line begins with B1 during the Save as well: the prompt alone
+# on it means the Save is over.
+wait_for '^B1 +> *$' || fail "Save did not return to the worksheet"
 [ "$(head -c 2 "$work/BOOK.XLSX" 2> /dev/null)" = "PK" ] || fail "no workbook was written"
 if command -v unzip > /dev/null; then
   unzip -p "$work/BOOK.XLSX" xl/worksheets/sheet1.xml | grep -q '<f>A1\*2</f>' ||
