@@ -78,7 +78,7 @@ struct Sheet {
 
   // False when the store filled up first.
   bool fill() {
-    for (int16_t row = 1; row <= st.max_rows; ++row) {
+    for (int row = 1; row <= st.max_rows; ++row) {
       for (int16_t col = 1; col <= st.max_cols; ++col) {
         switch (col % 3) {
           case 1:

@@ -289,7 +289,7 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
       if (st.cell_type == 0) continue;
       w.cell(col, row);
     }
-    show_address(st, 1, static_cast<int16_t>(row + 1));
+    show_address(st, 1, static_cast<int16_t>(std::min(row + 1, 32767)));
   }
   closer.closed = true;
   if (workbook_close(w.book) != LXW_NO_ERROR) raise_error(err::device_io);

@@ -240,7 +240,7 @@ int compute(Bare& b, const std::string& file) {
     std::printf("refused: %s\n", refused.message.c_str());
     return 3;
   }
-  for (int16_t row = 1; row <= st.last_row; ++row) {
+  for (int row = 1; row <= st.last_row; ++row) {
     for (int16_t col = 1; col <= st.last_col; ++col) {
       RETRIEVE(st, col, row);
       if (st.cell_type != st.type_formula) continue;
@@ -256,7 +256,7 @@ int compute(Bare& b, const std::string& file) {
       UPDATE(st, col, row);
     }
   }
-  for (int16_t row = 1; row <= st.last_row; ++row) {
+  for (int row = 1; row <= st.last_row; ++row) {
     RETRIEVE(st, 6, row);
     if (st.cell_type == 0) continue;
     const bool value = st.cell_type == st.type_formula && !st.cell_value.is_error_marker();
@@ -287,7 +287,7 @@ int load(Bare& b, const std::string& file, int sheet) {
     std::printf("refused: %s\n", refused.message.c_str());
     return 3;
   }
-  for (int16_t row = 1; row <= st.last_row; ++row) {
+  for (int row = 1; row <= st.last_row; ++row) {
     for (int16_t col = 1; col <= st.last_col; ++col) {
       RETRIEVE(st, col, row);
       if (st.cell_type == 0) continue;
