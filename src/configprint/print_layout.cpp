@@ -205,8 +205,14 @@ class Printout {
     fixed_ = was_fixed;
   }
 
+  // The row numbers' field: 5 characters, 6 for the 5-digit rows of a
+  // worksheet MEMORY made large, so that a blank still follows the number.
+  int row_number_width() const {
+    return st_.memory_kb > 0 && st_.max_rows > 9999 ? row_number_field + 1 : row_number_field;
+  }
+
   std::string border_line() {
-    std::string line(static_cast<size_t>(margin() + row_number_field), ' ');
+    std::string line(static_cast<size_t>(margin() + row_number_width()), ' ');
     for (int16_t c = job_.first_col; c <= job_.last_col; ++c) {
       const int w = std::max<int>(st_.col_width[static_cast<size_t>(c)], 0);
       if (w == 0) continue;
@@ -270,7 +276,7 @@ class Printout {
     int pos = margin() + 1;
     if (job_.borders) {
       put(pos, std::to_string(r));
-      pos += row_number_field;
+      pos += row_number_width();
     }
     poll();
     for (int16_t c = job_.first_col; c <= job_.last_col; ++c) {

@@ -475,6 +475,10 @@ TEST_F(PrintTest, TheLastRowsOfAWorksheetMadeLargeWithMemory) {
   ASSERT_TRUE(print(to_printer("A32766:B32767", ""))) << t.screen();
   // The formula in B32767 shows the text of the cell it names.
   EXPECT_EQ(t.printer.bytes, "\r\n\r\n       one\r\n       two        one\r\n\r\n\f");
+  // With borders a blank follows even a 5-digit row number.
+  t.printer.bytes.clear();
+  print(to_printer("A32767:A32767", "B"));
+  EXPECT_NE(t.printer.bytes.find("32767 two"), std::string::npos) << visible(t.printer.bytes);
 }
 
 }  // namespace
