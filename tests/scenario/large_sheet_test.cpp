@@ -67,6 +67,8 @@ TEST_F(LargeSheetTest, GoToAndTheBorderReachTheLastRow) {
   t.type("=A32767\r");
   t.run("MOXTAB2");
   EXPECT_EQ(t.st.cursor_row, kRows);
+  // The 6-character name pushes the prompt one column to the right.
+  EXPECT_EQ(t.entry().substr(0, 7), "A32767>") << t.screen();
   EXPECT_TRUE(t.shows("32767  ")) << t.screen();
   EXPECT_EQ(formula_at(2, kRows), "A32767*2");
   fetch_value(t.st, 2, kRows);

@@ -12,15 +12,15 @@ moxtab="$(cd "$(dirname "$moxtab")" && pwd)/$(basename "$moxtab")"
 
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.bash"
 
-# A name of 6 or more characters covers the prompt's ">".
-wait_at() { wait_for "^$1( +>|$)" || fail "the cursor did not reach $1"; }
+# A name of 6 or 7 characters pushes the prompt's ">" to the right.
+wait_at() { wait_for "^$1 *>" || fail "the cursor did not reach $1"; }
 
 start_session big "env TERM=tmux-256color '$moxtab' '/MEMORY 1048576;/MAXIMUM COLUMNS 64;/MAXIMUM LINES 32767'"
 wait_at A1
 tm send-keys -t big 7 Enter
 wait_for '^1G( |$)' || fail "the free memory is not shown in gigabytes"
 tm send-keys -t big = A 32767 Enter
-wait_at A32767
+wait_for '^A32767>' || fail "the prompt does not follow the 6-character name"
 wait_for '^32767( |$)' || fail "the row border does not show the 5-digit row"
 tm send-keys -t big Up 5 Enter Down
 wait_at A32767
