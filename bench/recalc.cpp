@@ -12,9 +12,17 @@
 // keeps no formula code; the half sheet shows the full form, where every
 // formula's code is stored with it.
 //
+//   plus:       16384 formula cells, each left + up + 1 (the values pass the
+//               largest number towards the far corner: those cells hold
+//               the error marker)
+//
+// sc, when installed, recalculates the same sheets in the same run; its
+// time per formula cell and the ratio of the median pass to it are shown.
+//
 // Usage: bench_recalc [passes] [sheet]   (passes default 200; the best and
-// the median pass are shown; sheet is "neighbours", "half" or "sums" to run
-// only that one, for profiling)
+// the median pass are shown; sheet is "neighbours", "half", "plus" or
+// "sums" to run only that one, for profiling; "nosc" as the third argument
+// leaves sc out)
 
 #include "formula/recalc.h"
 
@@ -25,8 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
 #include "formula/formula.h"
+#include "platform/virtual.h"
+#include "sc_peer.h"
 #include "shared/state.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
@@ -162,6 +171,24 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
   return f;
 }
 
+// sc's time per formula cell on the same cells, and the ratio to it.
+void print_peer(const std::vector<std::pair<std::pair<int, int>, std::string>>& cells,
+                const Figures& f, bool with_sc) {
+  if (!with_sc) return;
+  std::string lets;
+  for (const auto& [pos, typed] : cells)
+    lets += "let " + mox::bench::sc_formula(name(pos.first, pos.second)) + " = " +
+            mox::bench::sc_formula(typed) + "\n";
+  const double seconds = mox::bench::sc_recalc_seconds(lets, 3);
+  if (seconds < 0) {
+    std::printf("  sc: not installed\n");
+    return;
+  }
+  const double sc_ns = seconds * 1e9 / f.formulas;
+  std::printf("  sc, one recalculation: %7.1f ns per formula cell; ratio (median pass / sc) %.2f\n",
+              sc_ns, f.median_ms * 1e6 / f.formulas / sc_ns);
+}
+
 void print(const char* title, const Figures& f) {
   std::printf("%s\n", title);
   std::printf("  enter all cells (encode, translate, evaluate, store): %8.3f ms\n", f.enter_ms);
@@ -182,6 +209,7 @@ void print(const char* title, const Figures& f) {
 int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const std::string only = argc > 2 ? argv[2] : "";
+  const bool with_sc = !(argc > 3 && std::string(argv[3]) == "nosc");
   const auto wanted = [&](const char* sheet) { return only.empty() || only == sheet; };
 
   for (const int rows : {256, 128}) {
@@ -208,6 +236,30 @@ int main(int argc, char** argv) {
     print(rows == 256 ? "neighbours: 64 x 256 formula cells"
                       : "neighbours, half the sheet: 64 x 128 formula cells",
           f);
+    print_peer(cells, f, with_sc);
+  }
+  if (wanted("plus")) {
+    Sheet s;
+    std::vector<std::pair<std::pair<int, int>, std::string>> cells;
+    for (int r = 1; r <= 256; ++r) {
+      for (int c = 1; c <= 64; ++c) {
+        std::string f;
+        if (c == 1 && r == 1) {
+          f = "1+0";
+        } else if (r == 1) {
+          f = name(c - 1, 1) + "+1";
+        } else if (c == 1) {
+          f = name(1, r - 1) + "+1";
+        } else {
+          f = name(c - 1, r) + "+" + name(c, r - 1) + "+1";
+        }
+        cells.push_back({{c, r}, f});
+      }
+    }
+    const Figures f = measure(s, cells, passes);
+    std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
+    print("plus: 64 x 256 formula cells, left + up + 1", f);
+    print_peer(cells, f, with_sc);
   }
   if (wanted("sums")) {
     Sheet s;
@@ -219,6 +271,7 @@ int main(int argc, char** argv) {
     const Figures f = measure(s, cells, passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
     print("row sums: 256 rows of 63 numbers and a SUM", f);
+    print_peer(cells, f, with_sc);
   }
   return 0;
 }
