@@ -14,8 +14,10 @@
 // way. Each run is repeated and the fastest kept; the peak memory (the
 // largest resident size) of each program is shown as well.
 //
-// Usage: bench_program [repeats]   (default 3; moxtab and MOXTAB.MSG are
-// found one directory up from this executable, sc on the PATH)
+// Usage: bench_program [repeats] [large]   (repeats default 3; "large" runs
+// the sheets at 64 x 16384 = 1,048,576 cells with MEMORY 131072 and MAXIMUM
+// LINES 16384; moxtab and MOXTAB.MSG are found one directory up from this
+// executable, sc on the PATH)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -41,7 +43,9 @@ using mox::bench::letters;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCols = 64;
-constexpr int kRows = 256;
+// The rows of the sheets: 256 (16,384 cells, the written worksheet) or, with
+// "large", 16384 (1,048,576 cells, with the cell memory MEMORY gives).
+int kRows = 256;
 
 // The formula of (col, row) in a sheet, named with `name` (one-based
 // columns and the row as the program writes it).
@@ -153,6 +157,10 @@ Result best_of(int repeats, F&& run) {
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const bool large = argc > 2 && std::string(argv[2]) == "large";
+  if (large) kRows = 16384;
+  // The statements before KEYIN that make the worksheet large enough.
+  const std::string size_statements = large ? "/MEMORY 131072;/MAXIMUM LINES 16384;" : "";
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   const fs::path up = exe.parent_path().parent_path();
@@ -173,10 +181,10 @@ int main(int argc, char** argv) {
     write_sheet(dir / "SHEET", average);
     // The sheet as the program saves it after a recalculation: every value
     // in place, as in a worksheet saved after work.
-    run_in_pty({moxtab.string(), "/KEYIN /lSHEET[13]a!/s[13]o/qy"}, dir);
+    run_in_pty({moxtab.string(), size_statements + "/KEYIN /lSHEET[13]a!/s[13]o/qy"}, dir);
     const auto moxtab_run = [&](int presses) {
-      std::string keys =
-          "/KEYIN /lSHEET[13]a" + std::string(static_cast<size_t>(presses), '!') + "/qy";
+      std::string keys = size_statements + "/KEYIN /lSHEET[13]a" +
+                         std::string(static_cast<size_t>(presses), '!') + "/qy";
       return best_of(repeats, [&] { return run_in_pty({moxtab.string(), keys}, dir); });
     };
     const Result m0 = moxtab_run(0);
