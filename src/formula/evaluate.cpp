@@ -653,6 +653,11 @@ ProgramRef FormulaMemo::add(const uint8_t* code, size_t size) {
   r.nsteps = static_cast<uint16_t>(steps_.size() - r.steps_at);
   r.direct = compile_direct(steps_.data() + r.steps_at, r.nsteps, r.nconsts, ops_, r.last);
   r.nops = static_cast<uint16_t>(ops_.size() - r.ops_at);
+  if (r.direct) {
+    // Code compiled directly runs from its operators alone.
+    steps_.resize(r.steps_at);
+    r.nsteps = 0;
+  }
   r.code_len = static_cast<uint16_t>(size);
   code_.insert(code_.end(), code, code + size);
   return r;
