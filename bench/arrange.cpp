@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench_util.h"
-#include "platform/virtual.h"
 #include "display/scrlines.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"

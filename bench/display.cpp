@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "platform/virtual.h"
 #include "display/scrlines.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"

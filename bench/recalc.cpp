@@ -12,9 +12,20 @@
 // keeps no formula code; the half sheet shows the full form, where every
 // formula's code is stored with it.
 //
+//   plus:       16384 formula cells, each left + up + 1 (the values pass the
+//               largest number towards the far corner: those cells hold
+//               the error marker)
+//   large, largeplus: the two neighbour sheets at 64 x 16384 = 1,048,576
+//               formula cells, with 128 MB of cell memory (a twentieth of
+//               the passes)
+//
+// sc, when installed, recalculates the same sheets in the same run; its
+// time per formula cell and the ratio of the median pass to it are shown.
+//
 // Usage: bench_recalc [passes] [sheet]   (passes default 200; the best and
-// the median pass are shown; sheet is "neighbours", "half" or "sums" to run
-// only that one, for profiling)
+// the median pass are shown; sheet is "neighbours", "half", "plus",
+// "large", "largeplus" or "sums" to run only that one, for profiling; "nosc" as the third argument
+// leaves sc out)
 
 #include "formula/recalc.h"
 
@@ -25,8 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual.h"
 #include "formula/formula.h"
+#include "platform/virtual.h"
+#include "sc_peer.h"
 #include "shared/state.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
@@ -47,7 +59,9 @@ struct Sheet {
   mox::pc::FixedClock clock;
   mox::State st;
 
-  Sheet() {
+  // A worksheet of 64 x `rows` cells; `memory_kb` as the MEMORY statement
+  // sets it (0: the written pool).
+  explicit Sheet(int16_t rows = 256, int64_t memory_kb = 0) {
     platform.terminal = &terminal;
     platform.keys = &keys;
     platform.clock = &clock;
@@ -56,7 +70,8 @@ struct Sheet {
     mox::set_constants(st);
     mox::set_defaults(st);
     st.max_cols = 64;
-    st.max_rows = 256;
+    st.max_rows = rows;
+    st.memory_kb = memory_kb;
     st.keep_values = 1;
     st.iterations = 1;
     st.calc_by_rows = 1;
@@ -162,6 +177,24 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
   return f;
 }
 
+// sc's time per formula cell on the same cells, and the ratio to it.
+void print_peer(const std::vector<std::pair<std::pair<int, int>, std::string>>& cells,
+                const Figures& f, bool with_sc) {
+  if (!with_sc) return;
+  std::string lets;
+  for (const auto& [pos, typed] : cells)
+    lets += "let " + mox::bench::sc_formula(name(pos.first, pos.second)) + " = " +
+            mox::bench::sc_formula(typed) + "\n";
+  const double seconds = mox::bench::sc_recalc_seconds(lets, 3);
+  if (seconds < 0) {
+    std::printf("  sc: not installed\n");
+    return;
+  }
+  const double sc_ns = seconds * 1e9 / f.formulas;
+  std::printf("  sc, one recalculation: %7.1f ns per formula cell; ratio (median pass / sc) %.2f\n",
+              sc_ns, f.median_ms * 1e6 / f.formulas / sc_ns);
+}
+
 void print(const char* title, const Figures& f) {
   std::printf("%s\n", title);
   std::printf("  enter all cells (encode, translate, evaluate, store): %8.3f ms\n", f.enter_ms);
@@ -182,11 +215,14 @@ void print(const char* title, const Figures& f) {
 int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const std::string only = argc > 2 ? argv[2] : "";
+  const bool with_sc = !(argc > 3 && std::string(argv[3]) == "nosc");
   const auto wanted = [&](const char* sheet) { return only.empty() || only == sheet; };
 
-  for (const int rows : {256, 128}) {
-    if (!wanted(rows == 256 ? "neighbours" : "half")) continue;
-    Sheet s;
+  // The neighbour sheets: (left + up) / 2, or left + up + 1 (`plus`).
+  const auto neighbours = [&](const char* sheet, const char* title, int rows, bool plus,
+                              int64_t memory_kb, int sheet_passes) {
+    if (!wanted(sheet)) return;
+    Sheet s(static_cast<int16_t>(rows), memory_kb);
     std::vector<std::pair<std::pair<int, int>, std::string>> cells;
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= 64; ++c) {
@@ -197,18 +233,29 @@ int main(int argc, char** argv) {
           f = name(c - 1, 1) + "+1";
         } else if (c == 1) {
           f = name(1, r - 1) + "+1";
+        } else if (plus) {
+          f = name(c - 1, r) + "+" + name(c, r - 1) + "+1";
         } else {
           f = "(" + name(c - 1, r) + "+" + name(c, r - 1) + ")/2";
         }
         cells.push_back({{c, r}, f});
       }
     }
-    const Figures f = measure(s, cells, passes);
+    const Figures f = measure(s, cells, sheet_passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
-    print(rows == 256 ? "neighbours: 64 x 256 formula cells"
-                      : "neighbours, half the sheet: 64 x 128 formula cells",
-          f);
-  }
+    print(title, f);
+    print_peer(cells, f, with_sc);
+  };
+  // 1,048,576 cells: 64 x 16384 with 128 MB of cell memory.
+  constexpr int64_t kLargeMemory = 128 * 1024;
+  const int large_passes = std::max(1, passes / 20);
+  neighbours("neighbours", "neighbours: 64 x 256 formula cells", 256, false, 0, passes);
+  neighbours("half", "neighbours, half the sheet: 64 x 128 formula cells", 128, false, 0, passes);
+  neighbours("plus", "plus: 64 x 256 formula cells, left + up + 1", 256, true, 0, passes);
+  neighbours("large", "neighbours: 64 x 16384 formula cells (1,048,576)", 16384, false,
+             kLargeMemory, large_passes);
+  neighbours("largeplus", "plus: 64 x 16384 formula cells (1,048,576), left + up + 1", 16384, true,
+             kLargeMemory, large_passes);
   if (wanted("sums")) {
     Sheet s;
     std::vector<std::pair<std::pair<int, int>, std::string>> cells;
@@ -219,6 +266,7 @@ int main(int argc, char** argv) {
     const Figures f = measure(s, cells, passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
     print("row sums: 256 rows of 63 numbers and a SUM", f);
+    print_peer(cells, f, with_sc);
   }
   return 0;
 }

@@ -91,7 +91,9 @@ void decode_record(State& st, std::string_view letters, std::string_view l4, std
   if (!st.cell_xref.empty()) XTERNAL(st);
   st.value_error = 0;
   if (st.cell_type == celltype::formula || st.cell_type == celltype::number) {
-    if (st.keep_values == 1) {
+    // In the compact form the store keeps no code, but a formula's
+    // translation is handed to recalculation once the cell is stored.
+    if (st.keep_values == 1 || st.cell_type == celltype::formula) {
       PARSER(st, st.cell_text, st.cell_code);
       if (st.formula_error == 1) st.cell_code.clear();
     }
@@ -136,6 +138,8 @@ bool store_loaded(State& st, int16_t col, int16_t row, bool keep_changed, bool& 
   if (keep_changed) st.sheet_changed = changed;
   if (st.err_code != 0) return false;
   if (wanted && st.store_failed == 1) lost = true;
+  if (st.store_failed != 1 && st.cell_type == celltype::formula)
+    keep_compiled(st, col, row, st.cell_code);
   return true;
 }
 

@@ -11,10 +11,9 @@
 // value that cannot be computed is a value error (`value_error` = 1); the
 // caller then stores the error marker. Limits (25 constants, 40 groups, 100
 // number slots, a bounded code length) are checked, never overrun.
-// Recalculation evaluates unchanged formulas again and again; for it the
-// code can also be evaluated in the plain way (evaluate_plain) or taken
-// apart once (prepare_formula, evaluate_prepared), each with EVALUATE's
-// outcome or a refusal that sends the formula back to EVALUATE.
+// EVALUATE compiles the code into steps and runs them (program.h);
+// recalculation keeps the compiled code of each formula cell in the
+// State's memo and runs it again from there.
 #pragma once
 
 #include <cstdint>
@@ -79,65 +78,16 @@ void PARSER(State& st, const std::string& text, std::string& code);
 // `marker_code` receives the code the display shows for the cell.
 void EVALUATE(State& st, Decimal& result);
 
-// Evaluates `size` bytes of formula code at `code` exactly as EVALUATE
-// evaluates them from `formula_work` (flags cleared, operands read through
-// `fetch_value`, the result rounded to the current cell's decimals) when
-// that ends in a value, and returns true. Returns false for a formula that
-// needs more than the plain reduction: any formula or value error, a
-// conditional (which rewrites the code), RANDOM (which moves the
-// generator), empty code. What it has set by then (`num_slots`,
-// `cell_type`, `cell_value`, the flags) is all set again by EVALUATE, so the
-// caller then evaluates the formula the ordinary way. `marker_code`,
-// `msg_no` and `result` are left alone when it returns false.
-bool evaluate_plain(State& st, const uint8_t* code, size_t size, Decimal& result);
-
-// False when evaluate_plain would certainly refuse the code: it holds a
-// conditional, RANDOM, or a byte that is no operator, or it is cut short.
-bool is_plain_code(const uint8_t* code, size_t size);
-
-// Formula code taken apart once for evaluation again and again: its
-// constants decoded and its postfix string as a list of steps. Only code of
-// cell references, constants and operators of one and two operands
-// (RANDOM, conditionals and the functions over ranges excepted) is
-// prepared; prepare_formula refuses anything else.
-struct PreparedFormula {
-  static constexpr int kMaxSteps = 14;
-  static constexpr int kMaxConstants = 6;
-  // A step is an item (op 0: a cell when col > 0, else the number slot
-  // `row`) or an operator (its code in op). A cell inside the worksheet
-  // limits the code was prepared for has its index position in pos
-  // (0xFFFF for one outside).
-  struct Step {
-    uint8_t op;
-    uint8_t kind;  // how the step is run, worked out at preparation
-    uint8_t col;
-    int16_t row;
-    uint16_t pos;
-  };
-  // The limits and the index shape the positions were worked out for.
-  int16_t max_cols = 0, max_rows = 0, index_cols = 0, index_rows = 0;
-  uint32_t index_size = 0;
-  uint8_t steps = 0;
-  uint8_t constants = 0;
-  // The step whose cell EVALUATE reads last (its `cell_type` and
-  // `cell_value` are what evaluation leaves), -1 when no cell is read.
-  int8_t last_read = -1;
-  Step step[kMaxSteps];
-  Decimal constant[kMaxConstants];
-};
-
-// Prepares `size` bytes of formula code for the worksheet of `st`; false
-// when the code is not of the kind PreparedFormula holds.
-bool prepare_formula(const State& st, const uint8_t* code, size_t size, PreparedFormula& out);
-
-// evaluate_plain on the code `f` was prepared from, with the same outcome
-// and the same result; false also when the worksheet's limits or index are
-// no longer those `f` was prepared for.
-bool evaluate_prepared(State& st, const PreparedFormula& f, Decimal& result);
-
 // Translates (unless `code` holds code) and evaluates. On a parser error
 // `result` is left unchanged and `marker_code` is emptied. `text` and
 // `code` may be fields of the state (`cell_text`, `cell_code`).
 void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result);
+
+// Keeps `code`, the translation of the formula cell (col, row) that has
+// just been stored from the current-cell fields, compiled in the State's
+// memo, so that the next recalculation runs it without reading the cell's
+// record or translating its text. Nothing is kept for a cell holding the
+// error marker (it is translated again, as always).
+void keep_compiled(State& st, int16_t col, int16_t row, const std::string& code);
 
 }  // namespace mox

@@ -6,11 +6,11 @@
 // decimal places, every number cell: `recalc_values`). A sweep shows
 // "*CALCULATING" (or the iterative form with the passes left) and the
 // address of each new row or column as progress; Esc or Ctrl-C ends the
-// current sweep between two cells. Formula code is translated only when the
-// cell has none (and a translation is kept aside, by cell position and text,
-// for cells whose code the store does not keep, as in the compact form); a
-// value is written back only when it changed, so a sweep over an unchanged
-// sheet stores nothing and allocates nothing.
+// current sweep between two cells. A value is written back only when it
+// changed, so a sweep over an unchanged sheet stores nothing. A formula
+// cell unchanged since the pass before is run from its compiled code kept
+// in the State's memo (see recalc.cpp), so its text is not translated nor
+// its record read again.
 #pragma once
 
 #include <cstdint>
@@ -19,23 +19,15 @@ namespace mox {
 
 struct State;
 
-// Cells between two polls of the keyboard during a sweep (the first cell of
-// every sweep is always preceded by a poll).
+// During a sweep the keyboard is polled before the first cell and then,
+// looked at every `recalc_poll_every` cells, once `recalc_poll_ms` have
+// passed since the last poll (without a clock, every `recalc_poll_every`
+// cells).
 inline constexpr int recalc_poll_every = 16;
+inline constexpr int recalc_poll_ms = 10;
 
 // The whole pass.
 void RECALC(State& st);
-
-// The whole pass keeps, for each formula cell it recalculates in the plain
-// way (an evaluation and at most a value-only store), what it read and ran,
-// and recalculates the unchanged cell from that in the next pass; a cell
-// whose record has changed in any way takes the ordinary way (RETRIEVE,
-// then the single-cell entry). Both ways leave the same worksheet and the
-// same state. Switching the plans off makes every cell take the ordinary
-// way, so the two can be compared; either switch forgets all that was kept
-// (plans and the translations kept for cells without stored code), so
-// that what follows starts afresh.
-void recalc_use_plans(bool on);
 
 // Recalculates the cell (col, row) that `RETRIEVE` has just read into the
 // current-cell fields and stores the result: the whole cell (with its new

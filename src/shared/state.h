@@ -41,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,7 @@ void ZeroedAllocator<T>::deallocate(T* p, size_t n) noexcept {
 }
 
 using PoolBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+using BlockChanges = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 
 // Lets a lower layer have a cell drawn without knowing who draws it: the
 // worksheet program installs its cell drawing here (recalculation redraws
@@ -109,6 +111,15 @@ class CellDrawer {
  public:
   virtual ~CellDrawer() = default;
   virtual void draw_cell(State& st, int16_t col, int16_t row) = 0;
+};
+
+// What the formula engine keeps between evaluations of one worksheet
+// (formula code taken apart for running, cell values already decoded). The
+// State owns it, so it lives and dies with its worksheet and two States
+// never share one; the engine makes it on first use.
+class FormulaCache {
+ public:
+  virtual ~FormulaCache() = default;
 };
 
 struct State {
@@ -746,6 +757,17 @@ struct State {
   // Bytes of the link at the end of a chained block: 2 while the pool has
   // at most 65535 blocks, 4 beyond (set by ZAP).
   int16_t link_bytes = 2;
+  // The change counter of each pool block: whenever the store writes a
+  // block as the first block of a record, or frees or clears it, the block
+  // gets the next number of `change_sequence` (never 0; 0 = not written
+  // since the pool was made). What is kept about a record under its first
+  // block and that number is stale exactly when the number has moved on.
+  // When the sequence runs out it starts again and `change_epoch` moves on:
+  // everything kept under the old numbers is then forgotten.
+  BlockChanges block_changes;
+  uint32_t change_sequence = 0;
+  uint32_t change_epoch = 0;
+  std::unique_ptr<FormulaCache> formula_cache;
 
   FileTable files;
   pc::Platform* pc = nullptr;

@@ -32,6 +32,8 @@ constexpr int16_t kMsgCompacting = 120;
 
 constexpr std::string_view kNoRam = "There is not enough RAM memory for MOX-TAB to run.";
 
+void note_block_change(State& st, int32_t k);
+
 size_t index_pos(const State& st, int col, int row) {
   return static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
          static_cast<size_t>(col - 1);
@@ -208,6 +210,7 @@ void free_chain(State& st, int32_t slot) {
     uint8_t* b = block_ptr(st, slot);
     int32_t next = len > kBlock ? get_link(st, b + linked) : 0;
     std::memset(b, 0, kBlock);
+    note_block_change(st, slot);
     ++st.free_slots;
     if (len <= kBlock) break;
     slot = next;
@@ -367,24 +370,6 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
 
 bool store_cell(State& st, int16_t col, int16_t row);
 
-// The numbers of number cells without a stored value (the compact form),
-// as fetch_value last worked them out from their text, by index position:
-// the record's whole block and the global decimals it was rounded with.
-// An entry is used only for exactly those bytes and decimals, so it is
-// right for any worksheet and position. Kept for one-block records.
-struct NumberMemo {
-  uint64_t w0 = 0, w1 = 0;
-  int16_t glob = 0;
-  bool used = false;
-  Decimal value;
-};
-
-std::vector<NumberMemo> number_memo_table;
-
-std::vector<NumberMemo>& number_memo() {
-  return number_memo_table;
-}
-
 void store_value_only(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return;
   int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
@@ -395,7 +380,10 @@ void store_value_only(State& st, int16_t col, int16_t row) {
   uint8_t image[8];
   st.cell_value.to_image(image);
   uint8_t* v = b + value_offset(b[0]);
-  if (std::memcmp(v, image, 8) != 0) std::memcpy(v, image, 8);
+  if (std::memcmp(v, image, 8) != 0) {
+    std::memcpy(v, image, 8);
+    note_block_change(st, slot);
+  }
 }
 
 // The blocks of a chain and their bytes as they were before a store, so
@@ -454,6 +442,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   uint8_t rec[kGatherSize];
   int len = build_record(st, rec);
   int32_t first = write_chain(st, rec, len);
+  if (first != 0) note_block_change(st, first);
   st.rec_len = rec[1];
   if (first == 0) {
     restore_chain(st, saved);
@@ -594,23 +583,6 @@ void fetch_value_at(State& st, size_t pos) {
     Decimal v = Decimal::from_image(b + value_offset(flags));
     std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
   } else if (type == 2) {
-    // A one-block record read before gives the number it gave then.
-    NumberMemo* memo = nullptr;
-    uint64_t w0, w1;
-    if (b[1] <= kBlock) {
-      std::vector<NumberMemo>& table = number_memo();
-      // Grown to the positions read, not to the whole index, which on a
-      // large worksheet is mostly empty.
-      if (table.size() <= pos)
-        table.resize(std::min(std::max(pos + 1, 2 * table.size()), st.cell_index.size()));
-      memo = &table[pos];
-      std::memcpy(&w0, b, 8);
-      std::memcpy(&w1, b + 8, 8);
-      if (memo->used && memo->w0 == w0 && memo->w1 == w1 && memo->glob == st.glob_decimals) {
-        st.cell_value = memo->value;
-        return;
-      }
-    }
     bool ok = store_io::trapped(st, [&] {
       uint8_t buf[kGatherSize];
       int len = gather(st, slot, buf);
@@ -624,11 +596,7 @@ void fetch_value_at(State& st, size_t pos) {
       int decimals = std::min((w2 & 0x1FF) - 1, 15);
       st.cell_value = value_from_text(st, rest, static_cast<int16_t>(decimals));
     });
-    if (!ok) {
-      st.cell_value = Decimal();
-    } else if (memo != nullptr) {
-      *memo = NumberMemo{w0, w1, st.glob_decimals, true, st.cell_value};
-    }
+    if (!ok) st.cell_value = Decimal();
   } else {
     st.cell_value = Decimal();
   }
@@ -662,17 +630,20 @@ void write_block(State& st, int32_t k, const std::string& data) {
   uint8_t* b = block_ptr(st, k);
   std::memset(b, 0, kBlock);
   std::memcpy(b, data.data(), std::min<size_t>(data.size(), kBlock));
+  note_block_change(st, k);
 }
 
 void clear_block(State& st, int32_t k) {
   if (k < 0 || k >= pool_block_count(st)) return;
   std::memset(block_ptr(st, k), 0, kBlock);
+  note_block_change(st, k);
 }
 
 void clear_blocks(State& st, int32_t n) {
   int32_t last = std::min(n, pool_block_count(st) - 1);
   if (last < 0) return;
   std::memset(st.pool.data(), 0, static_cast<size_t>(last + 1) * kBlock);
+  for (int32_t k = 0; k <= last; ++k) note_block_change(st, k);
 }
 
 bool block_is_free(const State& st, int32_t k) {
@@ -830,6 +801,7 @@ void ZAP(State& st) {
   } catch (const std::bad_alloc&) {
     stop_for_memory(st);
   }
+  BlockChanges(static_cast<size_t>(blocks + 1)).swap(st.block_changes);
   st.link_bytes = static_cast<int16_t>(blocks > kNarrowBlocks ? 4 : 2);
   st.pool_blocks = blocks - reserve_of(st);
   st.free_slots = st.pool_blocks;
@@ -872,6 +844,14 @@ void RETRIEVE(State& st, int16_t col, int16_t row) {
     reset_current(st);
     st.cell_slot = 0;
   }
+  // The code shown for a cell holding the error marker is the one stored
+  // with it: a store of the cell just read keeps its own, never the code
+  // of whatever formula was evaluated last.
+  if (st.cell_value.is_error_marker()) {
+    st.marker_code = st.cell_code;
+  } else {
+    st.marker_code.clear();
+  }
 }
 
 void fetch_value(State& st, int16_t col, int16_t row) {
@@ -882,20 +862,6 @@ void fetch_value(State& st, int16_t col, int16_t row) {
     return;
   }
   fetch_value_at(st, index_pos(st, col, row));
-}
-
-bool peek_number_at(const State& st, size_t pos, Decimal& value) {
-  const int32_t slot = slot_of(st, st.cell_index[pos]);
-  if (slot == 0 || pos >= number_memo_table.size()) return false;
-  const uint8_t* b = block_ptr(st, slot);
-  if (b[1] > kBlock) return false;
-  uint64_t w0, w1;
-  std::memcpy(&w0, b, 8);
-  std::memcpy(&w1, b + 8, 8);
-  const NumberMemo& memo = number_memo_table[pos];
-  if (!memo.used || memo.w0 != w0 || memo.w1 != w1 || memo.glob != st.glob_decimals) return false;
-  value = memo.value;
-  return true;
 }
 
 void find_free_block(State& st) {
@@ -958,5 +924,30 @@ void UPDATE(State& st, int16_t col, int16_t row) {
     bookkeeping(st);
   });
 }
+
+// ---- Change counters of the blocks ----
+//
+// Kept apart from the rest of the store: every write of a record's first
+// block, and every freeing or clearing of a block, gives the block a new
+// number, so that a reader can tell in one comparison whether a record is
+// still the one it saw.
+
+namespace {
+
+void note_block_change(State& st, int32_t k) {
+  if (k < 0) return;
+  const size_t at = static_cast<size_t>(k);
+  if (at >= st.block_changes.size())
+    st.block_changes.resize(pool_block_count(st) > k ? pool_block_count(st) : at + 1, 0);
+  if (++st.change_sequence == 0) {
+    // The numbers start again; what was kept under the old ones is dropped.
+    std::fill(st.block_changes.begin(), st.block_changes.end(), 0);
+    ++st.change_epoch;
+    st.change_sequence = 1;
+  }
+  st.block_changes[at] = st.change_sequence;
+}
+
+}  // namespace
 
 }  // namespace mox

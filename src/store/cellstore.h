@@ -89,7 +89,9 @@ std::string memory_figure(int64_t free_blocks);
 
 // Reads cell (col, row) into the current-cell fields. A position outside
 // the limits, or an empty cell, gives type 0, value 0, empty texts, format
-// fields 0 and `cell_decimals` -1.
+// fields 0 and `cell_decimals` -1. `marker_code` becomes the cell's own
+// code when it holds the error marker, else empty, so that storing the cell
+// again shows what it showed.
 void RETRIEVE(State& st, int16_t col, int16_t row);
 
 // How many bytes of `cell_text` the record of the current cell keeps: the
@@ -102,13 +104,6 @@ size_t text_room(State& st);
 // the compact form, whose value comes from their text). Outside the limits
 // it gives type 0, value 0 and sets `value_error` = 1.
 void fetch_value(State& st, int16_t col, int16_t row);
-// For a number cell without a stored value at index position `pos` (inside
-// the limits): the number fetch_value last worked out from its text, when
-// the record and the global decimals are still those it was worked out
-// with. False otherwise; nothing is parsed, reported or changed, so a
-// caller that must not report an error twice can leave the reading to
-// fetch_value.
-bool peek_number_at(const State& st, size_t pos, Decimal& value);
 
 // What fetch_value (col, row) would set `cell_type` and `cell_value` to,
 // put in `type` and `value` instead, for evaluation that reads many cells:

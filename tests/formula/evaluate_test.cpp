@@ -4,6 +4,7 @@
 
 #include "formula/formula.h"
 #include "formula_fixture.h"
+#include "harness/reduction.h"
 
 namespace mox::testing_formula {
 namespace {
@@ -67,8 +68,39 @@ class EvalTest : public FormulaTest, public ::testing::WithParamInterface<EvalCa
   }
 };
 
+// The evaluator's outcome on `code`, or the written reduction's.
+struct Evaluated {
+  Decimal result;
+  int16_t formula_error, value_error, msg_no, type;
+  Decimal value;
+  std::string marker;
+  bool operator==(const Evaluated&) const = default;
+};
+Evaluated evaluate_by(State& st, const std::string& code, bool by_reduction) {
+  st.msg_no = 0;
+  st.marker_code.clear();
+  st.formula_work = code;
+  const DecimalRandom random = st.random;
+  Decimal r;
+  if (by_reduction) {
+    testing::reduce_code(st, code, r);
+  } else {
+    EVALUATE(st, r);
+  }
+  st.random = random;
+  return {
+      r, st.formula_error, st.value_error, st.msg_no, st.cell_type, st.cell_value, st.marker_code};
+}
+
 TEST_P(EvalTest, Evaluates) {
   const EvalCase& c = GetParam();
+  // The evaluator and the written reduction agree on the code (when the
+  // text translates).
+  const std::string code = code_of(c.formula);
+  st.cell_decimals = decimals;
+  if (!code.empty()) {
+    EXPECT_TRUE(evaluate_by(st, code, false) == evaluate_by(st, code, true)) << c.formula;
+  }
   const Decimal r = eval(c.formula);
   switch (c.outcome) {
     case Outcome::value:
@@ -295,6 +327,31 @@ TEST_F(CodeEvalTest, OnlyTheChosenBranchIsEvaluated) {
                 opc(op::else_end)),
             num("7"));
   EXPECT_FALSE(failed());
+}
+
+// MIN, MAX and COUNT compare and count: numbers whose sum would pass the
+// largest number are no error for them.
+TEST_F(FormulaTest, OnlySumAndAverageAddTheRange) {
+  put_number(1, 1, "6E62");
+  put_number(1, 2, "5E62");
+  decimals = 15;
+  const struct {
+    const char* formula;
+    const char* expected;  // null: a formula error (the sum overflows)
+  } cases[] = {{"MAX(A1:A2)", "6E62"},
+               {"MIN(A1:A2)", "5E62"},
+               {"COUNT(A1:A2)", "2"},
+               {"SUM(A1:A2)", nullptr},
+               {"AVERAGE(A1:A2)", nullptr}};
+  for (const auto& c : cases) {
+    const Decimal r = eval(c.formula);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(st.formula_error, 1) << c.formula;
+    } else {
+      EXPECT_FALSE(failed()) << c.formula;
+      EXPECT_EQ(r, num(c.expected)) << c.formula;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "formula/buildnum.h"
+#include "formula/detjust.h"
 #include "formula_fixture.h"
 
 namespace mox::testing_formula {
@@ -262,6 +264,40 @@ TEST_F(RecalcTest, SingleCellEntryStoresNewCode) {
   EXPECT_EQ(st.cell_value, num("1.5"));
   EXPECT_EQ(st.cell_code, consts({"4"}) + ref(1, 1) + slot(1) + "/");
   EXPECT_EQ(st.cell_type, 1);
+}
+
+// A cell holding the error marker that is read and stored again (as the
+// return from another program does with the cursor cell, or Format with
+// every cell it formats) shows what it showed, not what the formula
+// evaluated last shows.
+TEST_F(RecalcTest, AnErrorCellStoredAgainKeepsItsOwnDisplay) {
+  put_text(2, 1, "Hello");
+  put_formula(1, 1, "B1*2");
+  put_formula(1, 2, "B1+100");
+  put_formula(1, 3, "B1");
+  put_formula(1, 4, "PAGE(3)");
+  const auto shown = [&](int16_t col, int16_t row) {
+    RETRIEVE(st, col, row);
+    st.draw_width = 11;
+    st.cell_justify = 0;
+    DETJUST(st);
+    BUILDNUM(st);
+    return std::string(st.out_text);
+  };
+  const struct {
+    int16_t row;
+    const char* shown;
+  } cells[] = {{1, "ERROR"}, {2, "ERROR"}, {3, "Hello"}, {4, "[PAGE(3)]"}};
+  for (const auto& last : cells) {
+    for (const auto& c : cells) {
+      // The formula evaluated last is another one.
+      RETRIEVE(st, 1, last.row);
+      RECALC(st, 1, last.row);
+      RETRIEVE(st, 1, c.row);
+      UPDATE(st, 1, c.row);
+      EXPECT_EQ(shown(1, c.row), c.shown) << "A" << c.row << " after A" << last.row;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Random bytes as formulas. Each input is used three ways on a small
-// worksheet that holds numbers, a text, an error value and formulas:
-//   1. as typed text: encoded, translated and evaluated (FORMULA);
-//   2. as raw formula code handed straight to the evaluator;
-//   3. as the text of a formula cell, recalculated in a whole pass;
-//   4. as raw formula code through recalculation's shorter ways (the plain
-//      and the prepared evaluation), whose every value must be EVALUATE's.
+// Random bytes as formulas, on a small worksheet that holds numbers, a
+// text, an error value and formulas. Each input is used:
+//   1. as typed text: encoded, translated and evaluated (FORMULA); the code
+//      of a translation that succeeds is also evaluated by the written
+//      reduction, whose outcome the evaluator's must be exactly;
+//   2. as raw formula code handed straight to the evaluator, and compared
+//      with the reduction the same way when it holds no conditional (code
+//      the parser never makes may nest its branch ends in ways the two
+//      read differently);
+//   3. as the text of a formula cell, recalculated in whole passes.
 // Nothing may crash, hang or read out of bounds; every outcome is a value,
 // a formula error with a message or a value error, and the code of a
 // translation that succeeds never holds a broken conditional.
@@ -15,8 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/virtual.h"
 #include "formula/recalc.h"
+#include "harness/reduction.h"
+#include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -77,34 +81,46 @@ void check_flags(const State& st) {
   if (st.value_error != 0 && st.value_error != 1) std::abort();
 }
 
-// What an evaluation leaves that a shorter way must leave alike.
+// What an evaluation leaves.
 struct Outcome {
   Decimal result;
   int16_t type;
   Decimal value;
+  int16_t formula_error, value_error, msg_no;
+  std::string marker;
   std::array<Decimal, 101> slots;
   bool operator==(const Outcome&) const = default;
 };
 
-void reset_for_evaluation(State& st) {
+// The evaluator's outcome on `code`, or the written reduction's, from the
+// same starting fields and the same random generator.
+Outcome evaluate_by(State& st, const std::string& code, bool by_reduction) {
+  const DecimalRandom random = st.random;
   st.cell_type = 7;
   st.cell_value = Decimal::from_int(12345);
   st.num_slots.fill(Decimal());
-}
-
-Outcome outcome_of(const State& st, const Decimal& result) {
-  return Outcome{result, st.cell_type, st.cell_value, st.num_slots};
-}
-
-// When a shorter way gave a value, EVALUATE on the same code gives the same
-// value without an error, and leaves the same fields.
-void expect_as_evaluate(State& st, const std::string& code, const Outcome& quick) {
-  reset_for_evaluation(st);
+  st.msg_no = 0;
+  st.marker_code = "unset";
   st.formula_work = code;
   Decimal result;
-  EVALUATE(st, result);
-  if (st.formula_error != 0 || st.value_error != 0) std::abort();
-  if (!(outcome_of(st, result) == quick)) std::abort();
+  if (by_reduction) {
+    testing::reduce_code(st, code, result);
+  } else {
+    EVALUATE(st, result);
+  }
+  Outcome o{result,         st.cell_type, st.cell_value,  st.formula_error,
+            st.value_error, st.msg_no,    st.marker_code, st.num_slots};
+  st.random = random;
+  return o;
+}
+
+// The evaluator gives exactly the written reduction's outcome.
+void expect_as_reduction(State& st, const std::string& code) {
+  if (!(evaluate_by(st, code, false) == evaluate_by(st, code, true))) std::abort();
+}
+
+bool has_conditional_byte(const std::string& code) {
+  return code.find(static_cast<char>(op::if_)) != std::string::npos;
 }
 
 }  // namespace
@@ -135,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EVALUATE(st, result);
     check_flags(st);
     if (st.formula_error == 1 && st.msg_no == formula_msg::broken_conditional) std::abort();
+    st.cell_decimals = size > 1 ? static_cast<int16_t>(data[1] % 17) - 1 : -1;
+    expect_as_reduction(st, code);
   }
 
   // 2. Raw code.
@@ -142,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   st.cell_decimals = 15;
   EVALUATE(st, result);
   check_flags(st);
+  if (!has_conditional_byte(input)) expect_as_reduction(st, input);
 
   // 3. A formula cell of the worksheet, recalculated.
   if (size > 0 && data[0] % 8 == 0) {
@@ -158,16 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_flags(st);
   }
 
-  // 4. Raw code through the plain and the prepared evaluation.
-  st.cell_decimals = size > 1 ? static_cast<int16_t>(data[1] % 17) - 1 : -1;
-  reset_for_evaluation(st);
-  Decimal quick;
-  if (evaluate_plain(st, data, size, quick)) expect_as_evaluate(st, input, outcome_of(st, quick));
-  PreparedFormula prepared;
-  if (prepare_formula(st, data, size, prepared)) {
-    reset_for_evaluation(st);
-    if (evaluate_prepared(st, prepared, quick))
-      expect_as_evaluate(st, input, outcome_of(st, quick));
-  }
   return 0;
 }

@@ -1,23 +1,29 @@
-// The whole pass recalculates unchanged formula cells from what it kept of
-// them in the pass before. These tests run the same worksheet history twice,
-// once with that shortcut and once with every cell read and recalculated
-// the ordinary way, and compare everything a pass leaves: the pool and the
-// index byte for byte, the current-cell fields and the evaluator's fields
-// after each pass and at every cell drawn, the screen and the store's
-// bookkeeping. The histories change cells between passes in the ways that
-// could leave a kept cell stale: new values, new formula texts in the same
-// blocks, index entries moved to other positions, a cleared and refilled
-// worksheet, a change of decimals, and a compaction in the middle of a pass.
+// The whole pass recalculates unchanged formula cells from what the
+// State's memo kept of them in the pass before. These tests run the same
+// worksheet history twice, once so and once with the memo forgotten after
+// every cell (so that every cell is read and recalculated the ordinary
+// way), and compare what a pass leaves: the pool and the index byte for
+// byte, the screen, the store's bookkeeping and the flags after each pass,
+// and at every cell drawn the evaluator's outcome. In the ordinary run each
+// drawn cell's code is also evaluated on a copy of the worksheet by the
+// written reduction and by the evaluator, whose outcomes must agree. The
+// histories change cells between passes in the ways that could leave a
+// kept cell stale: new values, new formula texts in the same blocks, index
+// entries moved to other positions, a cleared and refilled worksheet, a
+// change of decimals, and a compaction in the middle of a pass.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "formula/program.h"
 #include "formula/recalc.h"
 #include "formula_fixture.h"
+#include "harness/reduction.h"
 #include "store/celcoord.h"
 
 namespace mox::testing_formula {
@@ -32,37 +38,32 @@ std::string hex(std::string_view s) {
   return o.str();
 }
 
-Digest current_fields(const State& st) {
+// What an evaluation leaves: the flags, the message and the marker code of
+// an error, the number slots, and (`with_cell`) the cell read last.
+Digest outcome(const State& st, bool with_cell) {
   Digest d;
   auto num = [&](const char* name, int v) { d.emplace_back(name, std::to_string(v)); };
-  num("cell_type", st.cell_type);
-  d.emplace_back("cell_value", hex(st.cell_value.image_string()));
-  d.emplace_back("cell_text", hex(st.cell_text));
-  d.emplace_back("cell_code", hex(st.cell_code));
-  d.emplace_back("cell_xref", hex(st.cell_xref));
-  num("cell_slot", st.cell_slot);
-  num("rec_len", st.rec_len);
-  num("cell_is_external", st.cell_is_external);
-  num("cell_fmt_word1", st.cell_fmt_word1);
-  num("cell_fmt_word2", st.cell_fmt_word2);
-  num("cell_justify", st.cell_justify);
-  num("cell_commas", st.cell_commas);
-  num("cell_bargraph", st.cell_bargraph);
-  num("cell_dollar", st.cell_dollar);
-  num("cell_parens", st.cell_parens);
-  num("cell_percent", st.cell_percent);
-  num("cell_hide", st.cell_hide);
-  num("cell_protected", st.cell_protected);
-  num("cell_zero_blank", st.cell_zero_blank);
-  num("cell_decimals", st.cell_decimals);
-  d.emplace_back("formula_work", hex(st.formula_work));
+  if (with_cell) {
+    num("cell_type", st.cell_type);
+    d.emplace_back("cell_value", hex(st.cell_value.image_string()));
+  }
   num("formula_error", st.formula_error);
   num("value_error", st.value_error);
-  num("msg_no", st.msg_no);
-  d.emplace_back("marker_code", hex(st.marker_code));
+  if (st.formula_error != 0) num("msg_no", st.msg_no);
+  if (st.formula_error != 0 || st.value_error != 0)
+    d.emplace_back("marker_code", hex(st.marker_code));
   std::string slots;
   for (const Decimal& v : st.num_slots) slots += v.image_string();
   d.emplace_back("num_slots", hex(slots));
+  return d;
+}
+
+// The flags a pass leaves, from the last cell it recalculated.
+Digest current_fields(const State& st) {
+  Digest d;
+  auto num = [&](const char* name, int v) { d.emplace_back(name, std::to_string(v)); };
+  num("formula_error", st.formula_error);
+  num("value_error", st.value_error);
   return d;
 }
 
@@ -91,15 +92,138 @@ Digest whole_state(const State& st, const pc::Platform& platform) {
   return d;
 }
 
-// Keeps the current-cell fields as every drawn cell finds them.
+// The fields of the state that reading a cell, translating and evaluating
+// change, kept so that a check in the middle of a pass leaves no trace.
+struct Touched {
+  explicit Touched(const State& st)
+      : type(st.cell_type),
+        slot(st.cell_slot),
+        rec_len(st.rec_len),
+        is_external(st.cell_is_external),
+        word1(st.cell_fmt_word1),
+        word2(st.cell_fmt_word2),
+        justify(st.cell_justify),
+        commas(st.cell_commas),
+        bargraph(st.cell_bargraph),
+        dollar(st.cell_dollar),
+        parens(st.cell_parens),
+        percent(st.cell_percent),
+        hide(st.cell_hide),
+        protect(st.cell_protected),
+        zero_blank(st.cell_zero_blank),
+        decimals(st.cell_decimals),
+        formula_error(st.formula_error),
+        value_error(st.value_error),
+        msg_no(st.msg_no),
+        is_constant(st.is_constant),
+        err_code(st.err_code),
+        value(st.cell_value),
+        err_line(st.err_line),
+        text(st.cell_text),
+        code(st.cell_code),
+        xref(st.cell_xref),
+        work(st.formula_work),
+        marker(st.marker_code),
+        work_text(st.work_text),
+        rec_buf(st.rec_buf),
+        slots(st.num_slots),
+        random(st.random),
+        seeded(st.random_seeded) {}
+  void restore(State& st) const {
+    st.cell_type = type;
+    st.cell_slot = slot;
+    st.rec_len = rec_len;
+    st.cell_is_external = is_external;
+    st.cell_fmt_word1 = word1;
+    st.cell_fmt_word2 = word2;
+    st.cell_justify = justify;
+    st.cell_commas = commas;
+    st.cell_bargraph = bargraph;
+    st.cell_dollar = dollar;
+    st.cell_parens = parens;
+    st.cell_percent = percent;
+    st.cell_hide = hide;
+    st.cell_protected = protect;
+    st.cell_zero_blank = zero_blank;
+    st.cell_decimals = decimals;
+    st.formula_error = formula_error;
+    st.value_error = value_error;
+    st.msg_no = msg_no;
+    st.is_constant = is_constant;
+    st.err_code = err_code;
+    st.cell_value = value;
+    st.err_line = err_line;
+    st.cell_text = text;
+    st.cell_code = code;
+    st.cell_xref = xref;
+    st.formula_work = work;
+    st.marker_code = marker;
+    st.work_text = work_text;
+    st.rec_buf = rec_buf;
+    st.num_slots = slots;
+    st.random = random;
+    st.random_seeded = seeded;
+  }
+  int16_t type, slot, rec_len, is_external, word1, word2, justify, commas, bargraph, dollar, parens,
+      percent, hide, protect, zero_blank, decimals, formula_error, value_error, msg_no, is_constant,
+      err_code;
+  Decimal value;
+  Decimal4 err_line;
+  std::string text, code, xref, work, marker, work_text, rec_buf;
+  std::array<Decimal, 101> slots;
+  DecimalRandom random;
+  bool seeded;
+};
+
+// The outcome of evaluating the code of cell (col, row), by the evaluator
+// or by the written reduction: the code kept with the cell, or its text
+// translated when it has none or holds the error marker. Empty for a cell
+// that is no formula or does not translate. The state is left as it was.
+Digest evaluated(State& st, int16_t col, int16_t row, bool by_reduction) {
+  const Touched kept(st);
+  pc::Platform* platform = st.pc;
+  st.pc = nullptr;  // an error report shows nothing and reads no key
+  Digest d;
+  RETRIEVE(st, col, row);
+  std::string code = st.cell_value.is_error_marker() ? std::string() : st.cell_code;
+  if (st.cell_type == 1 && code.empty()) PARSER(st, st.cell_text, code);
+  if (st.cell_type == 1 && st.formula_error == 0 && st.value_error == 0 && !code.empty()) {
+    st.formula_work = code;
+    Decimal result;
+    if (by_reduction) {
+      testing::reduce_code(st, code, result);
+    } else {
+      EVALUATE(st, result);
+    }
+    d = outcome(st, true);
+    d.emplace_back("result", hex(result.image_string()));
+  }
+  st.pc = platform;
+  kept.restore(st);
+  return d;
+}
+
+void expect_same(const Digest& a, const Digest& b, const std::string& where);
+
+// Keeps the evaluator's outcome at every cell drawn (the cell a
+// recalculation read last is not part of it: the memo reads no cell for a
+// cell it knows). In the ordinary run it
+// forgets the memo after each cell and checks the cell's code against the
+// written reduction.
 class RecordingDrawer : public CellDrawer {
  public:
   void draw_cell(State& st, int16_t col, int16_t row) override {
-    Digest d = current_fields(st);
+    Digest d = outcome(st, false);
     d.emplace_back("drawn", std::to_string(col) + "," + std::to_string(row));
     seen.push_back(std::move(d));
+    if (!ordinary) return;
+    formula_memo(st).forget();
+    expect_same(evaluated(st, col, row, false), evaluated(st, col, row, true),
+                "cell " + std::to_string(col) + "," + std::to_string(row) +
+                    " by the evaluator and by the reduction");
   }
   std::vector<Digest> seen;
+  bool ordinary = false;
 };
 
 // One worksheet history: a fixture of its own, steps that change cells, a
@@ -119,6 +243,7 @@ class World : public FormulaTest {
   ~World() override { TearDown(); }
   void TestBody() override {}
 
+  using FormulaTest::code_of;
   using FormulaTest::enc;
   using FormulaTest::keys;
   using FormulaTest::put;
@@ -163,13 +288,12 @@ void expect_same(const Digest& a, const Digest& b, const std::string& where) {
 void compare_histories(const std::vector<Step>& steps, int32_t paragraphs = 32767 + 2048) {
   World ordinary(paragraphs);
   World planned(paragraphs);
-  recalc_use_plans(false);
+  ordinary.drawer.ordinary = true;
   for (const Step& step : steps) {
     step(ordinary);
     ordinary.pass();
     ordinary.pass();
   }
-  recalc_use_plans(true);
   for (const Step& step : steps) {
     step(planned);
     planned.pass();
@@ -278,6 +402,19 @@ std::vector<Step> changes() {
         w.put_formula(7, 4, "PAYMENT(A4+1000,0.01,12)+D4");
       },
       [](World& w) { w.put_text(4, 4, "five"); },
+      // Formulas stored as a Load stores them, with the values in the file
+      // (here stale ones) and their translations handed to recalculation.
+      [](World& w) {
+        for (int16_t r = 6; r <= 8; ++r) {
+          for (int16_t c = 1; c <= 3; ++c) {
+            const std::string f = c == 1 ? "A1+" + std::to_string(r) : "A6*B1+C1";
+            const std::string code = w.code_of(f);
+            w.put(c, r, 1, w.enc(f), Decimal::from_int(r), code);
+            w.st.cell_decimals = -1;
+            keep_compiled(w.st, c, r, code);
+          }
+        }
+      },
       // The same text length and so the same blocks, another formula.
       [](World& w) { w.put_formula(5, 1, "A1*B1"); },
       [](World& w) { w.put_formula(5, 1, "A1-B1"); },
@@ -333,11 +470,11 @@ std::vector<Step> changes() {
   };
 }
 
-TEST(RecalcPlanTest, FullFormPassesMatchTheOrdinaryWay) {
+TEST(RecalcHistoryTest, FullFormPassesMatchTheOrdinaryWay) {
   compare_histories(changes());
 }
 
-TEST(RecalcPlanTest, CompactFormPassesMatchTheOrdinaryWay) {
+TEST(RecalcHistoryTest, CompactFormPassesMatchTheOrdinaryWay) {
   std::vector<Step> steps = changes();
   steps.insert(steps.begin(), [](World& w) { w.st.keep_values = 0; });
   compare_histories(steps);
@@ -346,7 +483,7 @@ TEST(RecalcPlanTest, CompactFormPassesMatchTheOrdinaryWay) {
 // Formulas stored without their code in the full form: the first pass
 // stores each with its code and runs out of pool, and the store compacts
 // in the middle of the pass.
-TEST(RecalcPlanTest, ACompactionDuringAPassMatchesTheOrdinaryWay) {
+TEST(RecalcHistoryTest, ACompactionDuringAPassMatchesTheOrdinaryWay) {
   compare_histories({
                         [](World& w) {
                           for (int16_t r = 1; r <= 100; ++r) {

@@ -1,0 +1,124 @@
+// The peer spreadsheet sc, run on the same sheets as a benchmark in the
+// same run: its file of "let" lines written from the benchmark's formulas,
+// and the time of n recalculations driven through its standard input.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mox::bench {
+
+// The column letters of a one-based column.
+inline std::string letters(int col) {
+  std::string s;
+  for (int c = col; c > 0; c = (c - 1) / 26)
+    s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return s;
+}
+
+// A formula as typed for this system, in sc's words: rows count from 0
+// and the range functions start with "@".
+inline std::string sc_formula(const std::string& typed) {
+  std::string out;
+  for (size_t i = 0; i < typed.size();) {
+    const char c = typed[i];
+    if (std::isupper(static_cast<unsigned char>(c))) {
+      size_t j = i;
+      while (j < typed.size() && std::isupper(static_cast<unsigned char>(typed[j]))) ++j;
+      size_t k = j;
+      while (k < typed.size() && std::isdigit(static_cast<unsigned char>(typed[k]))) ++k;
+      if (k > j) {
+        out += typed.substr(i, j - i) + std::to_string(std::stoi(typed.substr(j, k - j)) - 1);
+      } else {
+        out += "@" + typed.substr(i, j - i);
+        for (size_t m = out.size() - (j - i); m < out.size(); ++m)
+          out[m] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[m])));
+      }
+      i = k;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+struct PeerRun {
+  double seconds = 0;
+  long max_rss_kb = 0;
+};
+
+inline std::string find_sc() {
+  for (const char* d : {"/usr/bin/sc", "/usr/local/bin/sc", "/bin/sc"})
+    if (access(d, X_OK) == 0) return d;
+  return "";
+}
+
+// Runs sc with `input` on its standard input and its output discarded.
+inline PeerRun run_sc(const std::string& sc, const std::filesystem::path& input) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(sc.c_str(), sc.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  PeerRun r;
+  if (pid < 0) return r;
+  int status;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.max_rss_kb = ru.ru_maxrss;
+  return r;
+}
+
+// sc's time for one recalculation of the sheet whose "let" lines are
+// `lets`: the runs with 101 and with 1 "recalc" command, each the fastest
+// of `repeats`, their difference divided by 100. The largest resident size
+// of the runs in `max_rss_kb`. A negative time when sc is not installed.
+inline double sc_recalc_seconds(const std::string& lets, int repeats, long* max_rss_kb = nullptr) {
+  const std::string sc = find_sc();
+  if (sc.empty()) return -1;
+  namespace fs = std::filesystem;
+  const fs::path input = fs::temp_directory_path() / ("bench_sc." + std::to_string(getpid()));
+  long rss = 0;
+  const auto best = [&](int recalcs) {
+    {
+      std::ofstream out(input);
+      out << lets;
+      for (int i = 0; i < recalcs; ++i) out << "recalc\n";
+    }
+    double t = 0;
+    for (int i = 0; i < repeats; ++i) {
+      const PeerRun r = run_sc(sc, input);
+      t = i == 0 ? r.seconds : std::min(t, r.seconds);
+      rss = std::max(rss, r.max_rss_kb);
+    }
+    return t;
+  };
+  const double one = best(1);
+  const double many = best(101);
+  std::error_code ec;
+  fs::remove(input, ec);
+  if (max_rss_kb != nullptr) *max_rss_kb = rss;
+  return (many - one) / 100;
+}
+
+}  // namespace mox::bench
