@@ -660,33 +660,6 @@ void read_record(const State& st, int32_t slot, std::string& out) {
   out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
 }
 
-bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
-                   const uint8_t*& value_image) {
-  const int32_t blocks = pool_block_count(st);
-  const int linked = linked_of(st);
-  if (slot <= 0 || slot >= blocks || len < value_at + 8 || value_at + 8 > linked) return false;
-  const uint8_t* b = block_ptr(st, slot);
-  if (b[1] != len) return false;
-  // The first block: the header before the value, the bytes after it.
-  const int head = len <= kBlock ? len : linked;
-  if (!same_bytes(b, rec, value_at)) return false;
-  if (!same_bytes(b + value_at + 8, rec + value_at + 8, head - value_at - 8)) return false;
-  value_image = b + value_at;
-  // Then the rest of the chain, 14 bytes a linked block, as gather reads it.
-  int done = linked;
-  int read = 1;
-  while (done + st.link_bytes < len) {
-    const int32_t next = get_link(st, b + linked);
-    if (read == kMaxChain || next <= 0 || next >= blocks) return false;
-    b = block_ptr(st, next);
-    ++read;
-    const int piece = len - done <= kBlock ? len - done : linked;
-    if (!same_bytes(b, rec + done, piece)) return false;
-    done += linked;
-  }
-  return true;
-}
-
 CellEntry index_entry(const State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return 0;
   size_t pos = index_pos(st, col, row);

@@ -13,10 +13,11 @@
 // `RETRIEVE` reads one cell into the current-cell fields, `fetch_value`
 // reads only its type and value (one block, no strings, no allocation),
 // `UPDATE` stores the current-cell fields (or only a recomputed value), and
-// `ZAP` sizes the pool and clears the worksheet. For evaluation that reads
-// many cells, peek_value and peek_image_at give what fetch_value would set
-// without touching the state, and record_equals tells whether a record
-// still holds given bytes. When the pool runs out the store rewrites every
+// `ZAP` sizes the pool and clears the worksheet. peek_value_at gives what
+// fetch_value would set without touching the state. Every write of a
+// record's first block gives that block a new change counter
+// (`block_changes`), so that a reader can tell in one comparison whether a
+// record is still the one it saw. When the pool runs out the store rewrites every
 // cell in the compact form before it declares memory full. Reading never
 // trusts the pool: a damaged record or index entry gives a harmless cell,
 // never a read outside the pool.
@@ -105,16 +106,12 @@ size_t text_room(State& st);
 // it gives type 0, value 0 and sets `value_error` = 1.
 void fetch_value(State& st, int16_t col, int16_t row);
 
-// What fetch_value (col, row) would set `cell_type` and `cell_value` to,
-// put in `type` and `value` instead, for evaluation that reads many cells:
-// inline, and nothing of the state is touched. Returns false, with nothing
-// put, for what only fetch_value itself does: a position outside the
-// limits (it sets `value_error`) and a number cell without a stored value
-// (its value comes from its text). peek_value_at takes the index position
-// of a cell inside the limits, as a caller that checked them once for many
-// reads has it.
-// The same with the value left in its stored form: `image` points at the 8
-// value bytes in the pool, or is null when the value is 0.
+// What fetch_value would set `cell_type` and `cell_value` to for the cell
+// at index position `pos` (inside the limits), put in `type` and `value`
+// instead: inline, and nothing of the state is touched. False, with nothing
+// put, for a number cell without a stored value (only fetch_value reads its
+// text). peek_image_at leaves the value in its stored form: `image` points
+// at the 8 value bytes in the pool, or is null when the value is 0.
 inline bool peek_image_at(const State& st, size_t pos, int16_t& type, const uint8_t*& image) {
   const CellEntry entry = st.cell_index[pos];
   const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
@@ -145,16 +142,6 @@ inline bool peek_value_at(const State& st, size_t pos, int16_t& type, Decimal& v
   if (!peek_image_at(st, pos, type, image)) return false;
   value = image != nullptr ? Decimal::from_image(image) : Decimal();
   return true;
-}
-
-inline bool peek_value(const State& st, int col, int row, int16_t& type, Decimal& value) {
-  if (col < 1 || row < 1 || col > st.max_cols || row > st.max_rows || col > st.index_cols ||
-      row > st.index_rows)
-    return false;
-  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
-                     static_cast<size_t>(col - 1);
-  if (pos >= st.cell_index.size()) return false;
-  return peek_value_at(st, pos, type, value);
 }
 
 // Sets `cell_slot` to a free block, searching circularly from `free_hint`
@@ -199,15 +186,5 @@ int32_t pool_block_count(const State& st);
 // Gathers the record whose chain starts at block `slot` into `out`
 // (exactly its length byte's worth of bytes, fewer if the chain is broken).
 void read_record(const State& st, int32_t slot, std::string& out);
-
-// True when the record whose chain starts at block `slot` holds exactly
-// the `len` bytes at `rec`, except for the 8 value bytes at offset
-// `value_at` (which lie in the first block); `value_image` is then pointed
-// at those bytes in the pool. A broken chain, or a slot outside the pool,
-// is never equal. Reads the pool in place: nothing is copied or allocated,
-// so callers can use it to tell cheaply whether a cell is still the one
-// they saw.
-bool record_equals(const State& st, int32_t slot, const uint8_t* rec, int len, int value_at,
-                   const uint8_t*& value_image);
 
 }  // namespace mox
