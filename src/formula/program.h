@@ -1,8 +1,10 @@
 // Formula code made ready to run, and what the engine keeps per worksheet.
 //
-// compile_code turns formula code into a list of steps once: items to
+// FormulaMemo::add (into the memo's arena) and FormulaMemo::scratch (for one
+// evaluation) compile formula code once into a list of steps: items to
 // push, operators, and for each conditional the steps where its branches
-// end, found as the reduction finds them. run_program runs such a list on
+// end, found as the reduction finds them; code without conditionals also
+// into operators with their operands (Op). run_program runs such a list on
 // a stack whose entries stay items until an operator takes them, so cells
 // are read when and in the order the reduction reads them; every outcome
 // (the value, the flags, `msg_no`, `marker_code`, the number slots, the
