@@ -18,8 +18,6 @@ namespace mox {
 
 namespace {
 
-constexpr int16_t kTypeFormula = 1;
-constexpr int16_t kTypeText = 3;
 constexpr int16_t kCentre = 1;
 constexpr int16_t kRight = 2;
 constexpr int16_t kLeft = 3;
@@ -266,25 +264,25 @@ void draw_fetched(State& st, int16_t c, int16_t r, bool lit, int line, int x) {
   if (st.global_formulas == 1) {
     Text shown;
     if (prot) shown.push('P');
-    if (st.cell_type == kTypeFormula) {
+    if (st.cell_type == celltype::formula) {
       st.work_text = st.cell_text;
       DECODE(st);
       shown.append(st.work_text);
     } else {
-      if (st.cell_type == kTypeText) shown.push('"');
+      if (st.cell_type == celltype::text) shown.push('"');
       shown.append(st.cell_text);
     }
     show_left(st, c, r, lit, line, x, w, shown, true);
     return;
   }
-  if (st.cell_hide == 2 || st.cell_hide == 3 || st.cell_type < kTypeFormula ||
-      st.cell_type > kTypeText) {
+  if (st.cell_hide == 2 || st.cell_hide == 3 || st.cell_type < celltype::formula ||
+      st.cell_type > celltype::text) {
     print_blanks(st, line, x, w, blank_colour);
     return;
   }
-  if (st.cell_type != kTypeText) {
+  if (st.cell_type != celltype::text) {
     BUILDNUM(st);
-    if (st.cell_type != kTypeText) {
+    if (st.cell_type != celltype::text) {
       show_number(st, lit, line, x, w);
       return;
     }
@@ -318,17 +316,17 @@ bool spills(State& st, int k) {
   const int w = width_of(st, k);
   if (st.global_formulas == 1) {
     int n;
-    if (st.cell_type == kTypeFormula) {
+    if (st.cell_type == celltype::formula) {
       st.work_text = st.cell_text;
       DECODE(st);
       n = static_cast<int>(st.work_text.size());
     } else {
-      n = static_cast<int>(st.cell_text.size()) + (st.cell_type == kTypeText ? 1 : 0);
+      n = static_cast<int>(st.cell_text.size()) + (st.cell_type == celltype::text ? 1 : 0);
     }
     if (st.cell_protected == 1) ++n;
     return n > w;
   }
-  if (st.cell_type != kTypeText) return false;
+  if (st.cell_type != celltype::text) return false;
   DETJUST(st);
   return st.show_justify == kLeft && static_cast<int>(st.cell_text.size()) > w;
 }

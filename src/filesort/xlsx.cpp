@@ -480,7 +480,7 @@ struct Loader {
       const std::string_view f = trim_blanks_view(c.formula);
       st.cell_text = text_of(f.substr(0, 1) == "#" ? std::string(f) : "=" + std::string(f));
     }
-    if (type == 0) {
+    if (type == celltype::empty) {
       if (too_large) ++report.unreadable;
       return true;
     }

@@ -21,6 +21,7 @@
 #include "console/screen.h"
 #include "formula/formula.h"
 #include "formula/program.h"
+#include "shared/messages.h"
 #include "shared/state.h"
 #include "shared/trap.h"
 #include "store/celcoord.h"
@@ -301,7 +302,7 @@ void whole_pass(State& st) {
   }
   if (st.pc != nullptr) CURSOFF(st);
   st.msg_text.clear();
-  st.msg_no = 1;
+  st.msg_no = msgs::clear_lines;
   st.recalc_values = 0;
 }
 

@@ -142,7 +142,7 @@ void reset_current(State& st) {
   st.cell_parens = st.cell_percent = st.cell_hide = st.cell_protected = 0;
   st.cell_zero_blank = 0;
   st.cell_decimals = -1;
-  st.cell_type = 0;
+  st.cell_type = celltype::empty;
   st.cell_is_external = 0;
   st.cell_value = Decimal();
   st.cell_text.clear();
@@ -196,7 +196,7 @@ void decode_record(State& st, const uint8_t* buf, int len) {
     st.cell_is_external = 1;
   }
   st.cell_text.assign(rest);
-  if (st.cell_type == 2 && !has_value)
+  if (st.cell_type == celltype::number && !has_value)
     st.cell_value = value_from_text(st, st.cell_text, st.cell_decimals);
 }
 
@@ -281,12 +281,13 @@ int build_record(State& st, uint8_t* rec) {
   }
   std::string_view code;
   bool is_marker = st.cell_value.is_error_marker();
-  if (type == 1 || type == 2) {
+  if (type == celltype::formula || type == celltype::number) {
     // A number cell holding the error marker (a value too large for a
     // number, read from a file) keeps its value in the compact form too:
     // its text does not read back as a number.
-    bool store_value =
-        st.keep_values == 0 ? (type == 1 || (type == 2 && is_marker)) : (type == 1 || type == 2);
+    bool store_value = st.keep_values == 0
+                           ? (type == celltype::formula || (type == celltype::number && is_marker))
+                           : (type == celltype::formula || type == celltype::number);
     if (store_value) {
       st.cell_value.to_image(rec + p);
       flags |= recflag::value;
@@ -294,7 +295,7 @@ int build_record(State& st, uint8_t* rec) {
     }
     size_t xref_part = st.cell_xref.empty() ? 0 : 1 + st.cell_xref.size();
     if (st.keep_values == 0) {
-      if (type == 1 && is_marker) code = st.marker_code;
+      if (type == celltype::formula && is_marker) code = st.marker_code;
     } else {
       code = is_marker ? std::string_view(st.marker_code) : std::string_view(st.cell_code);
       if (code.size() + xref_part + st.cell_text.size() > 180) code = {};
@@ -433,7 +434,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   SavedChain saved;
   save_chain(st, old_slot, saved);
   free_chain(st, old_slot);
-  if (st.cell_type == 0 && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
+  if (st.cell_type == celltype::empty && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
     entry = 0;
     st.cell_slot = 0;
     st.cell_is_external = 0;
@@ -451,7 +452,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
     return false;
   }
   st.cell_slot = first;
-  bool negative = st.cell_type == 2 || st.cell_type == 3;
+  bool negative = st.cell_type == celltype::number || st.cell_type == celltype::text;
   entry = negative ? -first : first;
   st.last_col = std::max(st.last_col, col);
   st.last_row = std::max(st.last_row, row);
@@ -567,7 +568,7 @@ void bookkeeping(State& st) {
 void fetch_value_at(State& st, size_t pos) {
   int32_t slot = slot_of(st, st.cell_index[pos]);
   if (slot == 0) {
-    st.cell_type = 0;
+    st.cell_type = celltype::empty;
     st.cell_value = Decimal();
     return;
   }
@@ -575,14 +576,14 @@ void fetch_value_at(State& st, size_t pos) {
   uint8_t flags = b[0];
   int type = cell_type_of(flags);
   st.cell_type = static_cast<int16_t>(type);
-  if (type == 3) {
+  if (type == celltype::text) {
     st.cell_value = Decimal();
   } else if (flags & recflag::value) {
     // Copied whole: a member-wise copy of the returned value reads back
     // across the halves just written, which stalls the hot path.
     Decimal v = Decimal::from_image(b + value_offset(flags));
     std::memcpy(static_cast<void*>(&st.cell_value), &v, sizeof v);
-  } else if (type == 2) {
+  } else if (type == celltype::number) {
     bool ok = store_io::trapped(st, [&] {
       uint8_t buf[kGatherSize];
       int len = gather(st, slot, buf);
@@ -829,7 +830,7 @@ void RETRIEVE(State& st, int16_t col, int16_t row) {
 
 void fetch_value(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) {
-    st.cell_type = 0;
+    st.cell_type = celltype::empty;
     st.cell_value = Decimal();
     st.value_error = 1;
     return;
