@@ -48,8 +48,6 @@ inline constexpr int max_slots = 100;
 // The longest formula code the parser produces; longer code is a formula
 // error (message 4). Far above anything an entry of the line editor needs.
 inline constexpr size_t max_code_length = 4096;
-// The most halvings RATE makes before it settles on the last midpoint.
-inline constexpr int rate_max_halvings = 100;
 
 // Messages of the parser and evaluator.
 namespace formula_msg {
