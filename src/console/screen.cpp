@@ -55,7 +55,9 @@ double bracket_value(const std::string& text) {
       ++j;
       exp_digits = true;
     }
-    if (exp_digits) v *= std::pow(10.0, exp_negative ? -e : e);
+    // Zero stays zero whatever the exponent: 0 times the infinity a huge
+    // exponent gives would not be a number at all.
+    if (exp_digits && v != 0) v *= std::pow(10.0, exp_negative ? -e : e);
   }
   return negative ? -v : v;
 }

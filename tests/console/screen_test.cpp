@@ -334,6 +334,8 @@ TEST_F(ScreenTest, StringExpandsBracketCodes) {
       {"[511]", "\0\xFF"s},
       {"[512][66]", "[512]B"},
       {"[1E2]", "d"},
+      {"[0 E315]", "\0"s},
+      {"[1E315]x", "[1E315]x"},
       {"[376][377]", "\0x\0y"s},
   };
   for (const auto& c : cases) {

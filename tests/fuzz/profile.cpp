@@ -18,6 +18,7 @@
 #include "platform/virtual.h"
 #include "private_dir.h"
 #include "shared/state.h"
+#include "store/cellstore.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ void run(const std::string& profile_arg, uint8_t how, const std::string& answer)
   check(st.exit_status == 0 || st.exit_status == mox::profile_interrupted_status);
   check(st.screen_lines >= 7 && st.screen_lines <= 32);
   check(st.max_cols >= 1 && st.max_cols <= 255);
-  check(st.max_rows >= 1 && st.max_cols * st.max_rows <= 16384);
+  // Without MEMORY the cells stay within 16384; with it, up to the lines
+  // the store can number.
+  check(st.max_rows >= 1 && st.max_rows <= mox::most_rows(st, st.max_cols));
   check(st.width_setting == 0 || (st.width_setting >= 40 && st.width_setting <= 132));
   check(st.default_width >= 0 && st.default_width <= 75);
   check(st.layout.size() == 3);

@@ -17,8 +17,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -109,11 +107,6 @@ void check(const State& st) {
     if (st.col_width[c] < 0 || st.col_width[c] > sheetfile::max_width) abort();
   if (st.print_options.size() > sheetfile::max_options) abort();
   if (st.cell_index.size() != static_cast<size_t>(st.max_cols) * st.max_rows) abort();
-}
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Loads `name` into an empty worksheet; false when the run stopped waiting
