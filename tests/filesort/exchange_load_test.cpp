@@ -294,6 +294,19 @@ TEST_F(ExchangeLoadTest, MailMergeRecordsByRowsAndByColumns) {
   EXPECT_EQ(show(2, 1), "N:3= 3");
 }
 
+TEST_F(ExchangeLoadTest, MailMergeQuotedTextOverSeveralLinesIsOneCell) {
+  // Other programs write a text of several lines inside its quotes; the
+  // record goes on after it, and the next record keeps its own row.
+  t.write_file("T.WS", "\"Main St 1\r\nBerlin\",5\r\n\"a\nb\nc\",\"\"\"x\"\"\r\ny\"\r\n7\r\n");
+  read_block_as(ExchangeKind::mailmerge, "T.WS", from(1, 1));
+  EXPECT_EQ(show(1, 1), "T:Main St 1 Berlin");
+  EXPECT_EQ(show(2, 1), "N:5= 5");
+  EXPECT_EQ(show(1, 2), "T:a b c");
+  EXPECT_EQ(show(2, 2), "T:\"x\" y");
+  EXPECT_EQ(show(1, 3), "N:7= 7");
+  EXPECT_EQ(cells_stored(), 5);
+}
+
 TEST_F(ExchangeLoadTest, EscapeOrCtrlCStopsTheLoad) {
   t.write_file("T.WS", crlf({"1", "2"}));
   t.write_file("T.DIF", dif({"0,1", "V", "-1,0", "BOT", "0,2", "V"}));
