@@ -89,6 +89,13 @@ TEST_F(ExchangeLoadTest, DifLinesAndWhatTheyStore) {
       {{"1,0", "\"a\"b\""}, {"T:a\"b", "was B1", "was A2"}},
       {{"1,0", "\"\"\"\""}, {"T:\"", "was B1", "was A2"}},
       {{"1,0", "\"He said \"\"yes\"\"\""}, {"T:He said \"yes\"", "was B1", "was A2"}},
+      // A string that goes on over lines, as other programs write a text of
+      // several lines: one cell, each line end a blank, and the fields
+      // after it in their places.
+      {{"1,0", "\"Main St 1", "Berlin\"", "0,5", "V"}, {"T:Main St 1 Berlin", "N:5= 5", "was A2"}},
+      {{"1,0", "\"a", "", "say \"\"hi\"\"\"", "1,0", "\"x\""},
+       {"T:a  say \"hi\"", "T:x", "was A2"}},
+      {{"1,0", "\"", "b\"", "0,5", "V"}, {"T: b", "N:5= 5", "was A2"}},
       // The error value as this system writes it, and as it wrote it before.
       {{"1,0", "\"ERROR\"", "1,0", "ERROR"}, {"T:ERROR", "T:ERROR", "was A2"}},
       // An empty string stores nothing but takes its position.
