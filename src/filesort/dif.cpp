@@ -4,7 +4,9 @@
 // Numbers are written with "E" for the exponent and the error value as the
 // quoted text "ERROR", the forms today's spreadsheets read. Reading takes a
 // string's doubled double quotes (as other programs write a quote inside a
-// text) as one.
+// text) as one, and a string whose line does not end in its closing quote
+// goes on over the next lines, as other programs write a text of several
+// lines; a cell holds one line, so each line end in it becomes a blank.
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,28 @@ std::string unquoted(std::string_view s) {
     if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') ++i;
   }
   return out;
+}
+
+// True when a string line opens a quote that its line does not close: it
+// begins with a double quote and does not end with another. The system's
+// own strings always end in their quote, whatever quotes they hold.
+bool string_goes_on(std::string_view s) {
+  return !s.empty() && s.front() == '"' && (s.size() == 1 || s.back() != '"');
+}
+
+// Adds the following lines of a string that goes on, up to the line that
+// ends in its closing quote or the end of the file. The text kept is
+// bounded, far above what a cell holds so that the cut is still counted;
+// the lines beyond are read and dropped, so the fields after the string
+// keep their places.
+void read_rest_of_string(ExchangeLines& lines, std::string& text) {
+  constexpr size_t kept_max = size_t{1} << 16;
+  std::string more;
+  bool open = string_goes_on(text);
+  while (open && !lines.at_end() && lines.next(more)) {
+    open = more.empty() || more.back() != '"';
+    if (text.size() < kept_max) text.append(" " + more.substr(0, kept_max - text.size()));
+  }
 }
 
 }  // namespace
@@ -154,6 +178,7 @@ LoadEnd read_dif(State& st, ExchangeLines& lines, const ExchangeBlock& block, Lo
       const std::string_view shown = no_value ? indicator : trim_blanks_view(digits);
       go_on = loader.store_number(value.is_error_marker() ? shown : value.to_cell_text(), value);
     } else if (type == 1) {
+      read_rest_of_string(lines, text);
       const std::string s = unquoted(text);
       if (s.empty()) {
         loader.skip_field();

@@ -6,9 +6,11 @@
 // quotes a doubled double quote is one and commas are text; an unquoted
 // field is a number when the whole field (blanks aside) is one, and a text
 // otherwise, never a formula, so dates, phone numbers and part numbers
-// (2004-03-05, 555-1234) stay the texts they are. A field does not go on
-// past the end of its line: a quote that is never closed takes the rest of
-// the line. Blanks before an opening quote are dropped.
+// (2004-03-05, 555-1234) stay the texts they are. A quoted field goes on
+// over line ends until its closing quote, as other programs write a text
+// of several lines; a cell holds one line, so each line end in it becomes
+// a blank. A quote that is never closed takes the rest of the file.
+// Blanks before an opening quote are dropped.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -34,31 +36,55 @@ void add_field(State& st, std::string& out) {
   }
 }
 
-// Takes a quoted field off the front of `rest` (which begins with its
-// opening quote): the text up to the closing quote, each doubled quote read
-// as one. Whatever stands between the closing quote and the next comma is
-// dropped; `rest` continues after that comma, or is used up.
-std::string take_quoted(std::string_view& rest) {
-  std::string text;
-  size_t i = 1;
-  for (;;) {
-    const size_t quote = rest.find('"', i);
-    if (quote == std::string_view::npos) {
-      text.append(rest.substr(i));
-      rest = {};
-      return text;
+// A quoted field being read, perhaps over several lines. The text kept is
+// bounded: far more than a cell holds, so that a text cut on storing is
+// still counted, but never the rest of a large file whose quote does not
+// close.
+class QuotedField {
+ public:
+  static constexpr size_t kept_max = size_t{1} << 16;
+
+  // Reads on from the front of `rest`, which begins with the opening quote
+  // for the field's first line: the text up to the closing quote, each
+  // doubled quote read as one. Whatever stands between the closing quote
+  // and the next comma is dropped; `rest` continues after that comma, or is
+  // used up. Without a closing quote on this line the field stays open.
+  void take(std::string_view& rest) {
+    size_t i = started_ ? 0 : 1;
+    started_ = true;
+    for (;;) {
+      const size_t quote = rest.find('"', i);
+      if (quote == std::string_view::npos) {
+        keep(rest.substr(i));
+        rest = {};
+        return;
+      }
+      keep(rest.substr(i, quote - i));
+      if (quote + 1 < rest.size() && rest[quote + 1] == '"') {
+        keep("\"");
+        i = quote + 2;
+        continue;
+      }
+      const size_t comma = rest.find(',', quote + 1);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      closed_ = true;
+      return;
     }
-    text.append(rest.substr(i, quote - i));
-    if (quote + 1 < rest.size() && rest[quote + 1] == '"') {
-      text.push_back('"');
-      i = quote + 2;
-      continue;
-    }
-    const size_t comma = rest.find(',', quote + 1);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    return text;
   }
-}
+  // The line end inside an open field.
+  void line_end() { keep(" "); }
+  bool closed() const { return closed_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  void keep(std::string_view part) {
+    if (text_.size() < kept_max) text_.append(part.substr(0, kept_max - text_.size()));
+  }
+
+  std::string text_;
+  bool started_ = false;
+  bool closed_ = false;
+};
 
 // Takes an unquoted field off the front of `rest`: the text up to the next
 // comma, or the rest of the line.
@@ -146,7 +172,14 @@ LoadEnd read_mailmerge(State& st, ExchangeLines& lines, const ExchangeBlock& blo
     const size_t first = rest.find_first_not_of(' ');
     if (first != std::string_view::npos && rest[first] == '"') {
       rest.remove_prefix(first);
-      const std::string text = take_quoted(rest);
+      QuotedField field;
+      field.take(rest);
+      while (!field.closed() && !lines.at_end() && lines.next(line)) {
+        field.line_end();
+        rest = line;
+        field.take(rest);
+      }
+      const std::string& text = field.text();
       go_on = text.empty() ? loader.store_empty() : loader.store_text(text);
     } else {
       const std::string_view field = take_unquoted(rest);

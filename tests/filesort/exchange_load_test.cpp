@@ -89,6 +89,13 @@ TEST_F(ExchangeLoadTest, DifLinesAndWhatTheyStore) {
       {{"1,0", "\"a\"b\""}, {"T:a\"b", "was B1", "was A2"}},
       {{"1,0", "\"\"\"\""}, {"T:\"", "was B1", "was A2"}},
       {{"1,0", "\"He said \"\"yes\"\"\""}, {"T:He said \"yes\"", "was B1", "was A2"}},
+      // A string that goes on over lines, as other programs write a text of
+      // several lines: one cell, each line end a blank, and the fields
+      // after it in their places.
+      {{"1,0", "\"Main St 1", "Berlin\"", "0,5", "V"}, {"T:Main St 1 Berlin", "N:5= 5", "was A2"}},
+      {{"1,0", "\"a", "", "say \"\"hi\"\"\"", "1,0", "\"x\""},
+       {"T:a  say \"hi\"", "T:x", "was A2"}},
+      {{"1,0", "\"", "b\"", "0,5", "V"}, {"T: b", "N:5= 5", "was A2"}},
       // The error value as this system writes it, and as it wrote it before.
       {{"1,0", "\"ERROR\"", "1,0", "ERROR"}, {"T:ERROR", "T:ERROR", "was A2"}},
       // An empty string stores nothing but takes its position.
@@ -292,6 +299,19 @@ TEST_F(ExchangeLoadTest, MailMergeRecordsByRowsAndByColumns) {
   EXPECT_EQ(show(1, 1), "N:1= 1");
   EXPECT_EQ(show(1, 2), "N:2= 2");
   EXPECT_EQ(show(2, 1), "N:3= 3");
+}
+
+TEST_F(ExchangeLoadTest, MailMergeQuotedTextOverSeveralLinesIsOneCell) {
+  // Other programs write a text of several lines inside its quotes; the
+  // record goes on after it, and the next record keeps its own row.
+  t.write_file("T.WS", "\"Main St 1\r\nBerlin\",5\r\n\"a\nb\nc\",\"\"\"x\"\"\r\ny\"\r\n7\r\n");
+  read_block_as(ExchangeKind::mailmerge, "T.WS", from(1, 1));
+  EXPECT_EQ(show(1, 1), "T:Main St 1 Berlin");
+  EXPECT_EQ(show(2, 1), "N:5= 5");
+  EXPECT_EQ(show(1, 2), "T:a b c");
+  EXPECT_EQ(show(2, 2), "T:\"x\" y");
+  EXPECT_EQ(show(1, 3), "N:7= 7");
+  EXPECT_EQ(cells_stored(), 5);
 }
 
 TEST_F(ExchangeLoadTest, EscapeOrCtrlCStopsTheLoad) {

@@ -13,7 +13,10 @@
 # The same sheet made in the peer (SOURCE.xml, the Excel 2003 XML form both
 # peers read with its cell types) has a text of 250 characters with a euro
 # sign in place of that longest text: loaded, it is cut to what a cell
-# holds, its euro sign becomes "?", and both are counted.
+# holds, its euro sign becomes "?", and both are counted. It also has a
+# text of two lines in A3, which the peers write with its line end inside
+# the quotes: it loads as one cell, the line end a blank, and every cell
+# after it keeps its place.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 py=/usr/bin/python3
@@ -68,7 +71,8 @@ cat > SOURCE.xml <<EOF
  <Cell><Data ss:Type="String">Straße £5</Data></Cell>
 </Row>
 <Row>
- <Cell ss:Index="2"><Data ss:Type="Number">12</Data></Cell>
+ <Cell><Data ss:Type="String">Main St 1&#10;Berlin</Data></Cell>
+ <Cell><Data ss:Type="Number">12</Data></Cell>
  <Cell><Data ss:Type="Error">#N/A</Data></Cell>
  <Cell ss:Index="5"><Data ss:Type="Number">0</Data></Cell>
  <Cell><Data ss:Type="Number">-1E14</Data></Cell>
@@ -84,7 +88,7 @@ cat > SOURCE.xml <<EOF
 </Table></Worksheet></Workbook>
 EOF
 {
-  sed -e 's/^\([A-Z][0-9]*\) F /\1 N /' -e '/^C3 E$/d' \
+  sed -e 's/^\([A-Z][0-9]*\) F /\1 N /' -e '/^C3 E$/d' -e '/^B3 /i A3 T Main St 1 Berlin' \
     -e "s/^D4 T .*/D4 T $(printf '%s' "${long/€/?}" | cut -c1-198)/" sheet.lst
   echo "cut 1"
   echo "missing 1"
