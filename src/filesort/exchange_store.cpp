@@ -63,6 +63,10 @@ ExchangeLines::ExchangeLines(State& st, std::string_view name)
 
 bool ExchangeLines::next(std::string& line) {
   if (!files_.read_line(no_, line)) return false;
+  // The byte order mark some writers put in front of a UTF-8 file (a CSV
+  // file saved as UTF-8 by Excel or Notepad) is no part of its first field.
+  if (first_line_ && utf8_ && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+  first_line_ = false;
   if (utf8_ && !is_ascii(line)) {
     size_t missing = 0;
     line = utf8_to_cp437(line, &missing);

@@ -45,8 +45,9 @@ Decimal file_number(std::string_view text);
 // The lines of a DIF or mail-merge file. A file that is well-formed UTF-8
 // and holds multi-byte sequences is decoded to code page 437, each
 // character the code page lacks read as "?" and counted; any other file is
-// read as code page 437 bytes. Telling the two apart takes a first pass
-// over the whole file, after which it is opened again as the data file.
+// read as code page 437 bytes. A byte order mark in front of a UTF-8 file
+// is dropped. Telling the two apart takes a first pass over the whole
+// file, after which it is opened again as the data file.
 class ExchangeLines {
  public:
   ExchangeLines(State& st, std::string_view name);
@@ -59,6 +60,7 @@ class ExchangeLines {
   FileTable& files_;
   int16_t no_;
   bool utf8_ = false;
+  bool first_line_ = true;
   int64_t missing_ = 0;
 };
 

@@ -69,6 +69,9 @@ TEST_F(ExchangeCharactersTest, Utf8FilesAreDecodedAndOthersReadAsCodePage437) {
        "\xe2\x82\xac"
        "5,\xc3\x9f",
        "?5", "\xe1", 1},
+      // The byte order mark a UTF-8 file may begin with is no part of the
+      // first field.
+      {"UTF-8 with a byte order mark", "\xef\xbb\xbfName,\xc3\xbc", "Name", "\x81", 0},
       {"code page 437 bytes", kMuller + ",\x82", kMuller, "\x82", 0},
       // Not UTF-8 as a whole: every byte read as it is, the valid
       // sequence too.
