@@ -211,7 +211,8 @@ struct Writer {
     const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
     if (st.cell_type == st.type_text) {
       ++report.cells;
-      check(worksheet_write_string(sheet, r, c, cp437_to_utf8(st.cell_text).c_str(),
+      check(worksheet_write_string(sheet, r, c,
+                                   escape_cell_text(cp437_to_utf8(st.cell_text)).c_str(),
                                    format({}, st.cell_justify)));
       return;
     }
@@ -236,7 +237,7 @@ struct Writer {
       std::string shown;
       if (formula && referenced_text(code, shown)) {
         check(worksheet_write_formula_str(sheet, r, c, formula->c_str(), f,
-                                          cp437_to_utf8(shown).c_str()));
+                                          escape_cell_text(cp437_to_utf8(shown)).c_str()));
       } else {
         // The workbook's error value, as the formula that gives it.
         const std::string text = formula ? *formula : std::string(kError);
@@ -340,7 +341,7 @@ struct Loader {
   std::string text_of(std::string_view utf8) {
     // A cell of one line: the breaks and tabs of a wrapped text become
     // blanks.
-    std::string flat(utf8);
+    std::string flat = unescape_cell_text(utf8);
     for (char& ch : flat) {
       if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
     }

@@ -135,6 +135,19 @@ void read_sheet(Archive& archive, std::string_view part, SheetLayout& layout,
 // The shared strings (UTF-8) of a workbook.
 std::vector<std::string> read_shared_strings(Archive& archive, std::string_view part);
 
+// A cell text of the file (UTF-8) with each escape _xHHHH_ replaced by the
+// character it stands for: writers put a character that XML cannot hold
+// (a control character) and an underscore before "x" that way. A pair of
+// escapes for one character beyond the 16-bit range is read as one; an
+// escape that stands for no character (a lone half of such a pair, or
+// NUL) is left as written.
+std::string unescape_cell_text(std::string_view text);
+
+// A cell text (UTF-8) as it goes into the file: each underscore that
+// begins what reads as such an escape is itself escaped, so that the text
+// reads back as written. (The writing library escapes control characters.)
+std::string escape_cell_text(std::string_view text);
+
 // The worksheets of a workbook: their names and the parts holding them;
 // the parts of the shared strings and styles.
 struct WorkbookParts {

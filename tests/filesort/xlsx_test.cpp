@@ -233,6 +233,7 @@ TEST_F(XlsxTest, SavedWorksheetLoadsBack) {
   put_formula(5, 1, "RATE(1000,100,12)", num("0.0292"));
   put_formula(6, 1, "A1", Decimal::error_marker());
   put_formula(7, 1, "B1/0", Decimal::error_marker());
+  put_text(8, 1, "a\x02\x1f_x0041_");
   RETRIEVE(st, 2, 1);
   st.cell_dollar = 2;
   st.cell_parens = 2;
@@ -247,7 +248,7 @@ TEST_F(XlsxTest, SavedWorksheetLoadsBack) {
   st.first_free_row = 2;
   st.title_rows = 1;
   st.window_rows = static_cast<int16_t>(st.window_rows - 1);
-  const xlsx::SaveReport saved = xlsx::save_workbook(st, "T.XLSX", {1, 1, 7, 1, true});
+  const xlsx::SaveReport saved = xlsx::save_workbook(st, "T.XLSX", {1, 1, 8, 1, true});
   EXPECT_EQ(saved.formulas_as_values, 1);
   EXPECT_EQ(xlsx::save_summary(saved), "1 formula has no equal in a workbook: saved as its value.");
 
@@ -256,7 +257,7 @@ TEST_F(XlsxTest, SavedWorksheetLoadsBack) {
   CLRTITLE(st);
   st.col_width.fill(9);
   const xlsx::LoadReport r = load("T.XLSX");
-  EXPECT_EQ(r.cells, 7);
+  EXPECT_EQ(r.cells, 8);
   EXPECT_EQ(show(1, 1), "T:Caf\x82 \x8e\x9c");
   EXPECT_EQ(show(2, 1), "N:12345678901234= 12345678901234");
   EXPECT_EQ(look(2, 1), "0,02020,1");
@@ -267,6 +268,9 @@ TEST_F(XlsxTest, SavedWorksheetLoadsBack) {
   // value comes back as the formula that gives it.
   EXPECT_EQ(show(6, 1), "F:A1=" + Decimal::error_marker().to_text());
   EXPECT_EQ(show(7, 1), "F:B1/0=" + Decimal::error_marker().to_text());
+  // Control characters, which the file holds escaped, come back as they
+  // were, and so does a text that looks like such an escape.
+  EXPECT_EQ(show(8, 1), "T:a\x02\x1f_x0041_");
   EXPECT_EQ(st.col_width[1], 20);
   EXPECT_EQ(st.col_width[2], width_b);
   EXPECT_EQ(st.col_width[3], 0);
@@ -303,7 +307,9 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   const std::string shared =
       "<si><t>plain</t></si>"
       "<si><r><t>rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh><t>skip</t></rPh></si>"
-      "<si><t>\xe2\x82\xac \xc3\xa9</t></si>";
+      "<si><t>\xe2\x82\xac \xc3\xa9</t></si>"
+      // Characters XML cannot hold, and an underscore before "x", escaped.
+      "<si><t>a_x0002_b _x005F_x0041_ _x00e9_ _xD83D__xDE00_ _x0000_ _xZZ</t></si>";
   const std::string styles =
       "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/>"
       "<numFmt numFmtId=\"165\" "
@@ -318,7 +324,7 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
       "<sheetData><row r=\"1\">"
       "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
       "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>7</v></c>"
-      "<c t=\"inlineStr\"><is><t>next\nline</t></is></c></row>"
+      "<c t=\"inlineStr\"><is><t>next\nline</t></is></c><c r=\"F1\" t=\"s\"><v>3</v></c></row>"
       "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" s=\"1\"><v>0.1234</v></c>"
       "<c r=\"C2\" s=\"2\"><v>-5</v></c><c r=\"D2\" s=\"3\"><v>45352</v></c>"
       "<c r=\"E2\" s=\"4\"><v>1e400</v></c><c r=\"F2\" t=\"e\"><v>#DIV/0!</v></c>"
@@ -335,6 +341,9 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   EXPECT_EQ(show(2, 1), "T:rich text");
   EXPECT_EQ(show(3, 1), "T:? \x82");
   EXPECT_EQ(show(5, 1), "T:next line");
+  EXPECT_EQ(show(6, 1),
+            "T:a\x02"
+            "b _x0041_ \x82 ? _x0000_ _xZZ");
   EXPECT_EQ(show(1, 2), "N:1= 1");
   EXPECT_EQ(show(2, 2), "N:.1234= .1234");
   EXPECT_EQ(look(2, 2), "3,10000,0");
@@ -356,7 +365,7 @@ TEST_F(XlsxTest, PartsAsOtherProgramsWriteThem) {
   EXPECT_EQ(r.outside, 1);
   EXPECT_EQ(r.unreadable, 2);  // the string 7 and the number 1e400
   EXPECT_EQ(r.formulas_as_values, 1);
-  EXPECT_EQ(r.counts.missing_chars, 1);
+  EXPECT_EQ(r.counts.missing_chars, 2);
   EXPECT_EQ(
       xlsx::load_summary(r),
       (std::vector<std::string>{"1 cell lies beyond the worksheet: not loaded.",
