@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "shared/text.h"
+#include "shared/utf8.h"
 
 namespace mox::xlsx {
 
@@ -433,24 +434,6 @@ int escaped_unit(std::string_view text, size_t at) {
   return unit;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string escape_cell_text(std::string_view text) {
@@ -475,15 +458,14 @@ std::string unescape_cell_text(std::string_view text) {
     const int unit = escaped_unit(text, i);
     if (unit < 0xD800 || unit > 0xDFFF) {
       if (unit > 0) {
-        append_utf8(out, static_cast<uint32_t>(unit));
+        append_utf8(out, static_cast<char32_t>(unit));
         i += 7;
         continue;
       }
     } else if (unit <= 0xDBFF) {
       const int low = escaped_unit(text, i + 7);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) +
-                             (static_cast<uint32_t>(low) - 0xDC00));
+        append_utf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
         i += 14;
         continue;
       }

@@ -6,8 +6,6 @@
 
 namespace mox {
 
-namespace {
-
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -25,6 +23,8 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 // Decodes the sequence starting at `bytes[i]`; gives its length and sets
 // `cp`, or gives 0 when it is malformed.

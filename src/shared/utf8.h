@@ -15,6 +15,9 @@
 
 namespace mox {
 
+// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
 // `text` (code page 437 bytes) as UTF-8.
 std::string cp437_to_utf8(std::string_view text);
 
