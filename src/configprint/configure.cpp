@@ -26,6 +26,7 @@ constexpr int16_t msg_printer = 89;
 constexpr int16_t msg_erase_sheet = 122;
 constexpr int16_t msg_columns = 123;
 constexpr int16_t msg_rows = 124;
+constexpr int16_t msg_rows_large = 125;
 
 // The number in a digit field: its digits, blanks ignored; an empty field
 // reads as 0 and a number too long for any field as far above every limit.
@@ -141,7 +142,7 @@ void matrix(State& st, Moxtab3Vars& vars) {
     // has 5 digits and takes any number up to the most a worksheet has.
     const bool sized = st.memory_kb > 0;
     st.max_rows = static_cast<int16_t>(std::min(16384 / *cols, sized ? 16384 : 9999));
-    st.msg_no = msg_rows;
+    st.msg_no = sized ? msg_rows_large : msg_rows;
     const auto rows = digit_field(st, static_cast<int16_t>(25 + echo.size()), sized ? 5 : 4,
                                   st.max_rows, 1, sized ? most_rows(st, *cols) : st.max_rows);
     if (rows) {

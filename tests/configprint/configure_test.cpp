@@ -299,6 +299,15 @@ TEST_F(ConfigureTest, MatrixWithMemoryTakesUpTo32767Lines) {
   }
 }
 
+TEST_F(ConfigureTest, MatrixWithMemoryNamesTheLargerLimit) {
+  TestSystem s;
+  s.prepare_worksheet();
+  s.st.memory_kb = 262144;
+  configure_with(s, "M 64\r");
+  EXPECT_TRUE(s.shows(TestSystem::message(125))) << s.screen();
+  EXPECT_FALSE(s.shows(TestSystem::message(124))) << s.screen();
+}
+
 TEST_F(ConfigureTest, MatrixSizeTakesEffectWhenTheMenuIsLeft) {
   put_number(t.st, 1, 1);
   // No question: only A1 is used. The worksheet stays until the menu is
