@@ -49,7 +49,7 @@ std::vector<std::string> recovery_files(State& st) {
 std::string recovery_note(const std::vector<std::string>& files, int width) {
   std::string text = "Unsaved work was kept in " + files.front();
   if (files.size() > 1) text += " and " + std::to_string(files.size() - 1) + " more";
-  text += ". Load it with /L.";
+  text += files.size() > 1 ? ". Load them with /L." : ". Load it with /L.";
   if (width > 0 && text.size() > static_cast<size_t>(width))
     text.resize(static_cast<size_t>(width));
   return text;

@@ -16,7 +16,7 @@ TEST(RecoveryNote, Text) {
   EXPECT_EQ(recovery_note({"BUDGET.SAV"}, 70),
             "Unsaved work was kept in BUDGET.SAV. Load it with /L.");
   EXPECT_EQ(recovery_note({"A.SAV", "B.SAV", "MOXTAB.SAV"}, 70),
-            "Unsaved work was kept in A.SAV and 2 more. Load it with /L.");
+            "Unsaved work was kept in A.SAV and 2 more. Load them with /L.");
   EXPECT_EQ(recovery_note({"BUDGET.SAV"}, 20), "Unsaved work was kep");
 }
 
