@@ -234,30 +234,6 @@ void chain_shape(int len, int piece, int& linked, int& last) {
   }
 }
 
-// The n bytes (0 to 16) at a and at b are the same: a few word compares,
-// overlapping where n is not a whole number of words.
-inline __attribute__((always_inline)) bool same_bytes(const uint8_t* a, const uint8_t* b, int n) {
-  if (n >= 8) {
-    uint64_t x0, y0, x1, y1;
-    std::memcpy(&x0, a, 8);
-    std::memcpy(&y0, b, 8);
-    std::memcpy(&x1, a + n - 8, 8);
-    std::memcpy(&y1, b + n - 8, 8);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
-  if (n >= 4) {
-    uint32_t x0, y0, x1, y1;
-    std::memcpy(&x0, a, 4);
-    std::memcpy(&y0, b, 4);
-    std::memcpy(&x1, a + n - 4, 4);
-    std::memcpy(&y1, b + n - 4, 4);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
-  for (int i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 bool all_zero(const uint8_t* p, int n) {
   for (int i = 0; i < n; ++i)
     if (p[i] != 0) return false;

@@ -346,7 +346,6 @@ TEST(ProfileWriter, LinesInTheOrderOfTheStatementTable) {
 struct Settings {
   std::vector<int> numbers;
   std::vector<std::string> texts;
-  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 std::string upper_trimmed(std::string s) {

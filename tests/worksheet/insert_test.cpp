@@ -16,7 +16,6 @@
 namespace mox::test {
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
 constexpr int kCtrlC = 3;
 
