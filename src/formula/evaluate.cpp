@@ -631,6 +631,36 @@ void FormulaMemo::forget() {
   garbage_ = 0;
 }
 
+void FormulaMemo::record_moved(const State& st, int32_t from, uint32_t from_change, int32_t to) {
+  const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(to);
+  if (from <= 0 || to <= 0 || a >= slots.size() || b >= slots.size() || a >= values.size() ||
+      b >= values.size() || b >= st.block_changes.size())
+    return;
+  const uint32_t change = st.block_changes[b];
+  // What was kept at the new block belonged to a record gone before (its
+  // program is let go first: a release may move the programs kept).
+  if (a != b && slots[b].has_plan) {
+    slots[b].has_plan = false;
+    release(slots[b].program);
+  }
+  Slot s = slots[a];
+  Value v = values[a];
+  slots[a].has_plan = false;
+  values[a].known = false;
+  slots[b].has_plan = false;
+  values[b].known = false;
+  if (s.has_plan && s.change == from_change) {
+    s.change = change;
+    slots[b] = s;
+  } else if (s.has_plan) {
+    release(s.program);
+  }
+  if (v.known && v.change == from_change) {
+    v.change = change;
+    values[b] = v;
+  }
+}
+
 void FormulaMemo::check(const State& st) {
   if (!checked_ || glob_ != st.glob_decimals || epoch_ != st.change_epoch) {
     forget();

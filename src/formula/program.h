@@ -112,6 +112,8 @@ class FormulaMemo : public FormulaCache {
 
   // Forgets everything kept.
   void forget();
+  // Carries what was kept for a record that compaction moved.
+  void record_moved(const State& st, int32_t from, uint32_t from_change, int32_t to) override;
   // Drops everything kept when the global decimals or the store's epoch
   // are no longer those it was kept for, and sizes the table for the pool.
   void check(const State& st);

@@ -503,10 +503,18 @@ void compact(State& st) {
     if (row > 1) show_address(st, 1, row);
     for (int16_t col = 1; col <= st.last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;
+      const int32_t from = slot_of(st, index_entry(st, col, row));
+      const uint32_t from_change =
+          static_cast<size_t>(from) < st.block_changes.size() ? st.block_changes[from] : 0;
       RETRIEVE(st, col, row);
       st.marker_code.clear();
       if (st.cell_value.is_error_marker()) st.marker_code.swap(st.cell_code);
-      store_cell(st, col, row);
+      // A formula cell keeps its text, value, decimals and the code its
+      // error marker shows, so what the formula engine kept for it still
+      // holds; a store that fails leaves the old record (and its counter).
+      const bool formula = st.cell_type == celltype::formula;
+      if (store_cell(st, col, row) && formula && st.formula_cache != nullptr)
+        st.formula_cache->record_moved(st, from, from_change, st.cell_slot);
     }
   }
   store_io::show_message_now(st, kMsgClear);
