@@ -265,10 +265,10 @@ class Run {
           st_.cell_value = Decimal();
           return;
         }
-        if (slot < memo_.values.size() && slot < st_.block_changes.size()) {
-          FormulaMemo::Value& s = memo_.values[slot];
+        if (pos < memo_.values.size() && slot < st_.block_changes.size()) {
+          FormulaMemo::Value& s = memo_.values[pos];
           const uint32_t change = st_.block_changes[slot];
-          if (s.known && s.change == change) {
+          if (s.known && s.change == change && change != 0) {
             st_.cell_type = s.type;
             st_.cell_value = s.value();
             return;
@@ -631,34 +631,16 @@ void FormulaMemo::forget() {
   garbage_ = 0;
 }
 
-void FormulaMemo::record_moved(const State& st, int32_t from, uint32_t from_change, int32_t to) {
-  const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(to);
-  if (from <= 0 || to <= 0 || a >= slots.size() || b >= slots.size() || a >= values.size() ||
-      b >= values.size() || b >= st.block_changes.size())
+void FormulaMemo::record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) {
+  const size_t b = static_cast<size_t>(to);
+  if (to <= 0 || from_change == 0 || pos >= slots.size() || pos >= values.size() ||
+      b >= st.block_changes.size())
     return;
   const uint32_t change = st.block_changes[b];
-  // What was kept at the new block belonged to a record gone before (its
-  // program is let go first: a release may move the programs kept).
-  if (a != b && slots[b].has_plan) {
-    slots[b].has_plan = false;
-    release(slots[b].program);
-  }
-  Slot s = slots[a];
-  Value v = values[a];
-  slots[a].has_plan = false;
-  values[a].known = false;
-  slots[b].has_plan = false;
-  values[b].known = false;
-  if (s.has_plan && s.change == from_change) {
-    s.change = change;
-    slots[b] = s;
-  } else if (s.has_plan) {
-    release(s.program);
-  }
-  if (v.known && v.change == from_change) {
-    v.change = change;
-    values[b] = v;
-  }
+  Slot& s = slots[pos];
+  if (s.has_plan && s.change == from_change) s.change = change;
+  Value& v = values[pos];
+  if (v.known && v.change == from_change) v.change = change;
 }
 
 void FormulaMemo::check(const State& st) {
@@ -668,9 +650,9 @@ void FormulaMemo::check(const State& st) {
     epoch_ = st.change_epoch;
     checked_ = true;
   }
-  const size_t blocks = st.pool.size() / 16;
-  if (slots.size() < blocks) slots.resize(blocks);
-  if (values.size() < blocks) values.resize(blocks);
+  const size_t cells = st.cell_index.size();
+  if (slots.size() < cells) slots.resize(cells);
+  if (values.size() < cells) values.resize(cells);
 }
 
 ProgramRef FormulaMemo::add(const uint8_t* code, size_t size) {

@@ -10,10 +10,13 @@
 // (the value, the flags, `msg_no`, `marker_code`, the number slots, the
 // current cell's type and value left by the last read) is the reduction's.
 //
-// FormulaMemo is the State's FormulaCache: per pool block, the value of
-// the record that starts there as last decoded and, for a formula cell, its
-// compiled code and what a pass last found; each entry holds the block's
-// change counter and is used only while that counter is unchanged.
+// FormulaMemo is the State's FormulaCache: per position of the cell index,
+// the value of the cell's record as last decoded and, for a formula cell,
+// its compiled code and what a pass last found. Each entry holds the change
+// counter of the record's first block and is used only while the record
+// there has that counter. Counters are never handed out twice, so a match
+// also means the position still holds the same record: a record moved to
+// another position (Arrange, Insert, Delete) is simply read afresh there.
 #pragma once
 
 #include <cstdint>
@@ -84,13 +87,13 @@ struct ProgramRef {
 
 class FormulaMemo : public FormulaCache {
  public:
-  // The type and value of the record starting at a block, as last read.
+  // The type and value of the cell's record, as last read.
   //
-  // Both tables have an entry for every block of the pool and are made of
+  // Both tables have an entry for every position of the index and are made of
   // zero bytes that are not touched until used (an entry of zeros knows
   // nothing), so a large pool costs memory here only for what is used.
   struct Value {
-    uint32_t change;  // the block's change counter they hold for
+    uint32_t change;  // the first block's change counter they hold for (0: none)
     int16_t type;
     bool known;
     unsigned char image[sizeof(Decimal)];  // the value, as the bytes of a Decimal
@@ -113,7 +116,7 @@ class FormulaMemo : public FormulaCache {
   // Forgets everything kept.
   void forget();
   // Carries what was kept for a record that compaction moved.
-  void record_moved(const State& st, int32_t from, uint32_t from_change, int32_t to) override;
+  void record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) override;
   // Drops everything kept when the global decimals or the store's epoch
   // are no longer those it was kept for, and sizes the table for the pool.
   void check(const State& st);

@@ -95,13 +95,14 @@ void recalc_cell(State& st, FormulaMemo& memo, int16_t col, int16_t row, std::st
   settle(st, memo, col, row, old, type, had_no_code, value, old_marker_code);
 }
 
-// The slot entry of the memo for an index entry, or null.
-FormulaMemo::Slot* slot_of(State& st, FormulaMemo& memo, CellEntry entry) {
+// The slot entry of the memo for the index position `pos` holding `entry`,
+// or null.
+FormulaMemo::Slot* slot_of(State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
   const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
-  if (slot == 0 || slot >= memo.slots.size() || slot >= memo.values.size() ||
+  if (slot == 0 || pos >= memo.slots.size() || pos >= memo.values.size() ||
       slot >= st.block_changes.size())
     return nullptr;
-  return &memo.slots[slot];
+  return &memo.slots[pos];
 }
 
 // Takes the formula cell at `pos`, just recalculated the ordinary way
@@ -110,7 +111,7 @@ void take_in(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
              int16_t decimals, const std::string& code, const Decimal& value) {
   const CellEntry entry = st.cell_index[pos];
   if (entry <= 0) return;
-  FormulaMemo::Slot* m = slot_of(st, memo, entry);
+  FormulaMemo::Slot* m = slot_of(st, memo, pos, entry);
   if (m == nullptr) return;
   if (m->has_plan) memo.release(m->program);
   m->has_plan = false;
@@ -130,7 +131,7 @@ void take_in(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
   const ProgramRef program = memo.add(reinterpret_cast<const uint8_t*>(code.data()),
                                       type == celltype::formula ? code.size() : 0);
   const uint32_t change = st.block_changes[static_cast<size_t>(entry)];
-  FormulaMemo::Value& v = memo.values[static_cast<size_t>(entry)];
+  FormulaMemo::Value& v = memo.values[pos];
   v.change = change;
   v.type = type;
   v.set_value(type == celltype::formula ? value : Decimal());
@@ -168,7 +169,7 @@ void from_memo(State& st, FormulaMemo& memo, FormulaMemo::Slot& m, size_t pos, i
   Decimal value;
   const ProgramView program = memo.view(m.program);
   const bool ok = run_program(st, memo, program, m.decimals, value);
-  FormulaMemo::Value& v = memo.values[static_cast<size_t>(entry)];
+  FormulaMemo::Value& v = memo.values[pos];
   if (!v.known || v.change != m.change) {
     // The value was not kept with the plan: read as the sweep would.
     int16_t type;
@@ -241,9 +242,9 @@ void sweep_cell(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t r
     st.cell_code.clear();
     recalc_cell(st, memo, col, row, memo.ran_code);
   } else {
-    FormulaMemo::Slot* m = slot_of(st, memo, entry);
-    const bool known =
-        m != nullptr && m->has_plan && m->change == st.block_changes[static_cast<size_t>(entry)];
+    FormulaMemo::Slot* m = slot_of(st, memo, pos, entry);
+    const bool known = m != nullptr && m->has_plan && m->change != 0 &&
+                       m->change == st.block_changes[static_cast<size_t>(entry)];
     if (known) {
       from_memo(st, memo, *m, pos, col, row, entry);
     } else {

@@ -120,11 +120,12 @@ class CellDrawer {
 class FormulaCache {
  public:
   virtual ~FormulaCache() = default;
-  // The store's compaction has rewritten a cell's record, unchanged in
-  // everything an evaluation reads, from the record that started at block
-  // `from` (whose change counter was `from_change`) into one that starts at
-  // block `to`: what was kept for the old record may serve the new one.
-  virtual void record_moved(const State& st, int32_t from, uint32_t from_change, int32_t to) = 0;
+  // The store's compaction has rewritten the record of the cell at index
+  // position `pos`, unchanged in everything an evaluation reads, from one
+  // whose first block had the change counter `from_change` into one that
+  // starts at block `to`: what was kept for the old record may serve the
+  // new one.
+  virtual void record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) = 0;
 };
 
 struct State {

@@ -514,7 +514,7 @@ void compact(State& st) {
       // holds; a store that fails leaves the old record (and its counter).
       const bool formula = st.cell_type == celltype::formula;
       if (store_cell(st, col, row) && formula && st.formula_cache != nullptr)
-        st.formula_cache->record_moved(st, from, from_change, st.cell_slot);
+        st.formula_cache->record_moved(st, index_pos(st, col, row), from_change, st.cell_slot);
     }
   }
   store_io::show_message_now(st, kMsgClear);
