@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -653,6 +654,20 @@ void FormulaMemo::check(const State& st) {
   const size_t cells = st.cell_index.size();
   if (slots.size() < cells) slots.resize(cells);
   if (values.size() < cells) values.resize(cells);
+  // Room for the code of as many formulas as the worksheet can hold (up to
+  // two million), taken before the first is compiled. Room not written to
+  // costs the process nothing, and the arena then does not hold its old and
+  // its new room at once (nor copy) each time it would have grown. Without
+  // that room it grows as it goes.
+  const size_t formulas = std::min({cells, st.pool.size() / 16, size_t{1} << 21});
+  if (ops_.empty() && ops_.capacity() < 2 * formulas) {
+    try {
+      ops_.reserve(2 * formulas);
+      consts_.reserve(formulas);
+      code_.reserve(32 * formulas);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 ProgramRef FormulaMemo::add(const uint8_t* code, size_t size) {
