@@ -3,7 +3,7 @@
 // executable, a virtual PC (blank 80 x 25 video memory, scripted keys, a
 // fixed clock) a state runs on without a terminal, the peak memory of the
 // process, and the large sheet of the at-size benchmarks written as a
-// worksheet file and as an sc file.
+// worksheet file and as an sc file, and the storing of a cell as typed.
 //
 // The build puts MOXTAB.MSG beside the benchmarks as beside moxtab; a
 // platform whose `exe_dir` is `executable_dir()` finds it there, after the
@@ -17,13 +17,38 @@
 #include <filesystem>
 #include <string>
 
+#include "formula/formula.h"
 #include "platform/virtual.h"
 #include "shared/state.h"
 #include "store/celcoord.h"
+#include "store/cellstore.h"
+#include "store/encode.h"
 
 namespace mox::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Stores a cell of `type` at (col, row) as the user would have typed it:
+// a text as it stands, a number or formula encoded and translated, with
+// `value` as its value and no format.
+inline void store_typed_cell(State& st, int16_t col, int16_t row, int16_t type,
+                             const std::string& typed, Decimal value) {
+  st.cell_fmt_word1 = st.cell_fmt_word2 = 0;
+  st.cell_xref.clear();
+  st.cell_code.clear();
+  st.marker_code.clear();
+  st.cell_type = type;
+  st.cell_value = value;
+  if (type == celltype::text) {
+    st.cell_text = typed;
+  } else {
+    st.work_text = typed;
+    ENCODE(st);
+    st.cell_text = st.work_text;
+    PARSER(st, st.cell_text, st.cell_code);
+  }
+  UPDATE(st, col, row);
+}
 
 inline double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

@@ -52,21 +52,7 @@ struct Sheet {
   }
 
   void put(int16_t col, int16_t row, int16_t type, const std::string& typed, mox::Decimal value) {
-    st.cell_fmt_word1 = st.cell_fmt_word2 = 0;
-    st.cell_xref.clear();
-    st.cell_code.clear();
-    st.marker_code.clear();
-    st.cell_type = type;
-    st.cell_value = value;
-    if (type == 3) {
-      st.cell_text = typed;
-    } else {
-      st.work_text = typed;
-      mox::ENCODE(st);
-      st.cell_text = st.work_text;
-      mox::PARSER(st, st.cell_text, st.cell_code);
-    }
-    mox::UPDATE(st, col, row);
+    mox::bench::store_typed_cell(st, col, row, type, typed, value);
   }
 
   void fill() {
