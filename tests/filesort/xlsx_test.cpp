@@ -5,7 +5,6 @@
 #include "filesort/xlsx.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <string>
@@ -17,6 +16,7 @@
 #include "filesort/xlsx_formula.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
+#include "harness/zip_of.h"
 #include "platform/filesystem.h"
 #include "shared/trap.h"
 #include "shared/utf8.h"
@@ -24,31 +24,7 @@
 namespace mox::test {
 namespace {
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// The bytes of a zip archive holding `parts`, deflated.
-std::string zip_of(const Parts& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : parts) {
-    zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-    zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE);
-  }
-  zip_close(za);
-  zip_source_open(out);
-  zip_source_seek(out, 0, SEEK_END);
-  const zip_int64_t size = zip_source_tell(out);
-  zip_source_seek(out, 0, SEEK_SET);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
-  zip_source_close(out);
-  zip_source_free(out);
-  zip_error_fini(&error);
-  return bytes;
-}
+using Parts = ZipParts;
 
 constexpr char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

@@ -7,39 +7,15 @@
 // translated as one workbook formula.
 #include "filesort/xlsx.h"
 
-#include <zip.h>
-
 #include "exchange_world.h"
 #include "filesort/xlsx_formula.h"
+#include "harness/zip_of.h"
 
 namespace {
 
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : parts) {
-    zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-    zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE);
-  }
-  zip_close(za);
-  zip_source_open(out);
-  zip_source_seek(out, 0, SEEK_END);
-  const zip_int64_t size = zip_source_tell(out);
-  zip_source_seek(out, 0, SEEK_SET);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
-  zip_source_close(out);
-  zip_source_free(out);
-  zip_error_fini(&error);
-  return bytes;
-}
-
 std::string archive_around(std::string_view sheet, std::string_view strings) {
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  return zip_of({
+  return mox::zip_of({
       {"xl/workbook.xml", "<workbook xmlns:r=\"" + rel +
                               "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
