@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_state.h"
 #include "filesort/exchange.h"
 #include "platform/virtual.h"
 #include "shared/state.h"
@@ -40,24 +41,7 @@ namespace {
 
 using namespace mox;
 
-struct Bare {
-  Bare() {
-    platform.terminal = &terminal;
-    platform.keys = &keys;
-    platform.clock = &clock;
-    platform.printer = &printer;
-    platform.video.set_mode(80, 25);
-    st.pc = &platform;
-    st.files.set_platform(&platform);
-    set_constants(st);
-    set_defaults(st);
-    st.screen_width = 80;
-    st.status_line = 22;
-    st.entry_line = 24;
-    pool_bounds(st);
-    ZAP(st);
-  }
-
+struct Bare : BareState {
   void put(int16_t col, int16_t row, int16_t type, const std::string& text, const Decimal& v) {
     st.cell_type = type;
     st.work_text = text;
@@ -77,13 +61,6 @@ struct Bare {
   void text(int16_t col, int16_t row, const std::string& text) {
     put(col, row, st.type_text, text, Decimal());
   }
-
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  pc::CapturePrinter printer;
-  pc::Platform platform;
-  State st;
 };
 
 void put_sheet(Bare& b) {

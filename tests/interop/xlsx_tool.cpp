@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bare_state.h"
 #include "filesort/exchange.h"
 #include "filesort/xlsx.h"
 #include "formula/formula.h"
@@ -39,25 +40,7 @@ namespace {
 
 using namespace mox;
 
-struct Bare {
-  Bare() {
-    platform.terminal = &terminal;
-    platform.keys = &keys;
-    platform.clock = &clock;
-    platform.printer = &printer;
-    platform.video.set_mode(80, 25);
-    st.pc = &platform;
-    st.files.set_platform(&platform);
-    set_constants(st);
-    set_defaults(st);
-    st.screen_width = 80;
-    st.status_line = 22;
-    st.entry_line = 24;
-    st.window_rows = 20;
-    pool_bounds(st);
-    ZAP(st);
-  }
-
+struct Bare : BareState {
   void put(const char* at, int16_t type, const std::string& text, const char* value,
            void (*look)(State&) = nullptr) {
     int16_t col = 0, row = 0;
@@ -81,13 +64,6 @@ struct Bare {
     }
     UPDATE(st, col, row);
   }
-
-  pc::VirtualTerminal terminal;
-  pc::ScriptedKeys keys;
-  pc::FixedClock clock;
-  pc::CapturePrinter printer;
-  pc::Platform platform;
-  State st;
 };
 
 // The sample sheet: texts (with letters beyond ASCII), numbers to the last
