@@ -31,51 +31,6 @@ namespace {
 using formula_ops::FormulaFault;
 using formula_ops::ValueFault;
 
-constexpr uint8_t kMark = 255;
-
-int16_t row_of(const uint8_t* it) {
-  return static_cast<int16_t>(it[2] | (it[3] << 8));
-}
-
-// The number of operand items each operator code takes (0: no operator).
-struct ArityTable {
-  uint8_t n[256];
-  constexpr ArityTable() : n() {
-    for (int c = op::abs_; c <= op::random; ++c) n[c] = 1;
-    n[op::if_] = 1;
-    for (uint8_t c :
-         {op::ne,  op::ge,  op::le,  op::and_,  op::mul,     op::add,  op::sub,  op::div,
-          op::lt,  op::eq,  op::gt,  op::mod,   op::pow,     op::or_,  op::not_, op::round,
-          op::min, op::max, op::sum, op::count, op::average, op::stdev})
-      n[c] = 2;
-    for (uint8_t c : {op::npv, op::rate, op::principal, op::term, op::payment}) n[c] = 3;
-    n[op::lookup] = 4;
-  }
-};
-constexpr ArityTable kArity;
-
-// The position of the code `target` (21 or 22) that belongs to the
-// conditional whose code lies before `from`: a nested conditional deepens
-// the level, a `target` at a deeper level closes it. npos when missing.
-size_t find_branch_end(const uint8_t* code, size_t size, size_t from, uint8_t target) {
-  int level = 0;
-  for (size_t j = from; j < size;) {
-    const uint8_t ch = code[j];
-    if (ch == kMark) {
-      j += 4;
-      continue;
-    }
-    if (ch == op::if_) {
-      ++level;
-    } else if (ch == target) {
-      if (level == 0) return j;
-      --level;
-    }
-    ++j;
-  }
-  return std::string::npos;
-}
-
 // Appends the steps of `code` to `out` and its constants to `consts`.
 // Code that breaks off (a cut item, a byte that is no operator, too many
 // constants) ends in a fault step where the reduction would fail.
@@ -84,7 +39,7 @@ void compile(const uint8_t* code, size_t size, std::vector<Step>& out, std::vect
   const size_t first = out.size();
   nconsts = 0;
   size_t p = 0;
-  if (size > 4 && code[0] != kMark) {
+  if (size > 4 && code[0] != item_mark) {
     const size_t n = code[0];
     if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > size) {
       out.push_back(Step{step::fault, 0, formula_msg::syntax, 0, 0, 0, 0});
@@ -116,12 +71,12 @@ void compile(const uint8_t* code, size_t size, std::vector<Step>& out, std::vect
     step_at[p] = static_cast<uint16_t>(out.size() - first);
     const uint8_t c = code[p];
     const uint16_t at = static_cast<uint16_t>(p);
-    if (c == kMark) {
+    if (c == item_mark) {
       if (p + 4 > size) {
         out.push_back(Step{step::fault, 0, formula_msg::syntax, at, 0, 0, 0});
         break;
       }
-      out.push_back(Step{step::item, code[p + 1], row_of(code + p), at, 0, 0, 0});
+      out.push_back(Step{step::item, code[p + 1], item_row(code + p), at, 0, 0, 0});
       p += 4;
       continue;
     }
@@ -135,7 +90,7 @@ void compile(const uint8_t* code, size_t size, std::vector<Step>& out, std::vect
       ++p;
       continue;
     }
-    const int k = c > 175 ? 0 : kArity.n[c];
+    const int k = c > 175 ? 0 : operand_counts.n[c];
     if (k == 0) {
       // Reached only when the run gets here: a skipped branch may hold it.
       out.push_back(Step{step::fault, c, formula_msg::syntax, at, 0, 0, 0});
@@ -207,7 +162,7 @@ bool compile_direct(const Step* steps, size_t nsteps, uint8_t nconsts, std::vect
       continue;
     }
     if (s.kind > step::financial) break;
-    const size_t k = kArity.n[s.op];
+    const size_t k = operand_counts.n[s.op];
     if (n < k || next_slot > max_slots) break;
     Op o{s.kind, s.op, static_cast<uint8_t>(k), {}};
     for (size_t j = 0; j < k; ++j) o.arg[j] = pending[n - k + j];
@@ -583,7 +538,7 @@ class Run {
   void rewritten_code(std::string& out) const {
     out.clear();
     for (size_t i = 0; i < n_; ++i) {
-      out.push_back(static_cast<char>(kMark));
+      out.push_back(static_cast<char>(item_mark));
       out.push_back(static_cast<char>(stack_[i].col));
       out.push_back(static_cast<char>(stack_[i].row & 0xFF));
       out.push_back(static_cast<char>((stack_[i].row >> 8) & 0xFF));
@@ -788,7 +743,7 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t dec
   } catch (const ValueFault&) {
     st.value_error = 1;
     if (run.text_result_) {
-      st.marker_code.assign(1, static_cast<char>(kMark));
+      st.marker_code.assign(1, static_cast<char>(item_mark));
       st.marker_code.push_back(static_cast<char>(run.text_col_));
       st.marker_code.push_back(static_cast<char>(run.text_row_ & 0xFF));
       st.marker_code.push_back(static_cast<char>((run.text_row_ >> 8) & 0xFF));
@@ -826,6 +781,25 @@ void FORMULA(State& st, const std::string& text, std::string& code, Decimal& res
     return;
   }
   EVALUATE(st, result);
+}
+
+size_t find_branch_end(const uint8_t* code, size_t size, size_t from, uint8_t target) {
+  int level = 0;
+  for (size_t j = from; j < size;) {
+    const uint8_t ch = code[j];
+    if (ch == item_mark) {
+      j += 4;
+      continue;
+    }
+    if (ch == op::if_) {
+      ++level;
+    } else if (ch == target) {
+      if (level == 0) return j;
+      --level;
+    }
+    ++j;
+  }
+  return std::string::npos;
 }
 
 }  // namespace mox

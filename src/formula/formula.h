@@ -41,6 +41,39 @@ inline constexpr uint8_t npv = 140, lookup = 145;
 inline constexpr uint8_t rate = 150, principal = 151, term = 152, payment = 153;
 }  // namespace op
 
+// The byte that starts a 4-byte operand item (the mark, the column, the
+// row's low and high byte).
+inline constexpr uint8_t item_mark = 255;
+
+// The row of the operand item at `item`.
+inline int16_t item_row(const uint8_t* item) {
+  return static_cast<int16_t>(item[2] | (item[3] << 8));
+}
+
+// The number of operand items each operator code takes (0 for a byte that
+// is no operator), as a table so that a run looks it up without branching.
+struct OperandCounts {
+  uint8_t n[256];
+  constexpr OperandCounts() : n() {
+    for (int c = op::abs_; c <= op::random; ++c) n[c] = 1;
+    n[op::if_] = 1;
+    for (uint8_t c :
+         {op::ne,  op::ge,  op::le,  op::and_,  op::mul,     op::add,  op::sub,  op::div,
+          op::lt,  op::eq,  op::gt,  op::mod,   op::pow,     op::or_,  op::not_, op::round,
+          op::min, op::max, op::sum, op::count, op::average, op::stdev})
+      n[c] = 2;
+    for (uint8_t c : {op::npv, op::rate, op::principal, op::term, op::payment}) n[c] = 3;
+    n[op::lookup] = 4;
+  }
+};
+inline constexpr OperandCounts operand_counts;
+
+// The position of the code `target` (then_end or else_end) that belongs to
+// the conditional whose code lies before `from` in code[0..size): a nested
+// conditional deepens the level, a `target` at a deeper level closes it.
+// std::string::npos when it is missing.
+size_t find_branch_end(const uint8_t* code, size_t size, size_t from, uint8_t target);
+
 // Limits of one formula.
 inline constexpr int max_constants = 25;
 inline constexpr int max_groups = 40;

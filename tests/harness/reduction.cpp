@@ -24,30 +24,6 @@ using formula_ops::FormulaFault;
 using formula_ops::value_fault;
 using formula_ops::ValueFault;
 
-constexpr uint8_t kMark = 255;
-
-int16_t row_of(const uint8_t* it) {
-  return static_cast<int16_t>(it[2] | (it[3] << 8));
-}
-
-// The number of operand items each operator code takes (0: no operator),
-// as a table so the reduction looks it up without branching.
-struct ArityTable {
-  uint8_t n[256];
-  constexpr ArityTable() : n() {
-    for (int c = op::abs_; c <= op::random; ++c) n[c] = 1;
-    n[op::if_] = 1;
-    for (uint8_t c :
-         {op::ne,  op::ge,  op::le,  op::and_,  op::mul,     op::add,  op::sub,  op::div,
-          op::lt,  op::eq,  op::gt,  op::mod,   op::pow,     op::or_,  op::not_, op::round,
-          op::min, op::max, op::sum, op::count, op::average, op::stdev})
-      n[c] = 2;
-    for (uint8_t c : {op::npv, op::rate, op::principal, op::term, op::payment}) n[c] = 3;
-    n[op::lookup] = 4;
-  }
-};
-constexpr ArityTable kArity;
-
 class Reduction {
  public:
   explicit Reduction(State& st) : st_(st) {}
@@ -75,9 +51,9 @@ class Reduction {
 
   // The value of the operand item at `it`; false on a value error.
   bool try_operand(const uint8_t* it, Decimal& out) {
-    if (it[0] != kMark) formula_fault();
+    if (it[0] != item_mark) formula_fault();
     const int col = it[1];
-    const int row = row_of(it);
+    const int row = item_row(it);
     if (col != 0) return cell(col, row, out);
     if (row < 0) {  // a print directive has no value
       st_.value_error = 1;
@@ -100,7 +76,7 @@ class Reduction {
   };
   Range range(const uint8_t* first, const uint8_t* last) {
     if (first[1] == 0 || last[1] == 0) formula_fault();
-    return Range{first[1], row_of(first), last[1], row_of(last)};
+    return Range{first[1], item_row(first), last[1], item_row(last)};
   }
 
   // Calls f(value) for every cell of the range holding a number, row by
@@ -214,29 +190,14 @@ class Reduction {
 
   // The number of operand items the operator code takes; 0 for a code that
   // is no operator.
-  static int operands(uint8_t c) { return kArity.n[c]; }
+  static int operands(uint8_t c) { return operand_counts.n[c]; }
 
   // IF at p (the condition item right before it): the code keeps the
   // branch the condition chooses and drops the other.
   void conditional(std::string& b, size_t p) {
     const Decimal cond = operand(reinterpret_cast<const uint8_t*>(b.data()) + p - 4);
-    const auto find = [&](size_t from, uint8_t target) -> size_t {
-      int level = 0;
-      for (size_t j = from; j < b.size();) {
-        const uint8_t ch = static_cast<uint8_t>(b[j]);
-        if (ch == kMark) {
-          j += 4;
-          continue;
-        }
-        if (ch == op::if_) {
-          ++level;
-        } else if (ch == target) {
-          if (level == 0) return j;
-          --level;
-        }
-        ++j;
-      }
-      return std::string::npos;
+    const auto find = [&](size_t from, uint8_t target) {
+      return find_branch_end(reinterpret_cast<const uint8_t*>(b.data()), b.size(), from, target);
     };
     const size_t then_end = find(p + 1, op::then_end);
     if (then_end == std::string::npos) formula_fault(formula_msg::broken_conditional);
@@ -272,7 +233,7 @@ class Reduction {
   void keep_result(const Decimal& r, uint8_t* at) {
     if (next_slot_ > max_slots) formula_fault();
     st_.num_slots[next_slot_] = r;
-    at[0] = kMark;
+    at[0] = item_mark;
     at[1] = 0;
     at[2] = static_cast<uint8_t>(next_slot_ & 0xFF);
     at[3] = static_cast<uint8_t>(next_slot_ >> 8);
@@ -286,7 +247,7 @@ class Reduction {
     for (;;) {
       if (b.size() == 4) break;
       size_t p = pos;
-      while (p < b.size() && static_cast<uint8_t>(b[p]) == kMark) p += 4;
+      while (p < b.size() && static_cast<uint8_t>(b[p]) == item_mark) p += 4;
       if (p >= b.size()) formula_fault();
       const uint8_t c = static_cast<uint8_t>(b[p]);
       if (c > 175) formula_fault();
@@ -341,7 +302,7 @@ void reduce_code(State& st, const std::string& code, Decimal& result) {
   try {
     size_t start = 0;
     int next_slot = 1;
-    if (code.size() > 4 && static_cast<uint8_t>(code[0]) != kMark) {
+    if (code.size() > 4 && static_cast<uint8_t>(code[0]) != item_mark) {
       const size_t n = static_cast<uint8_t>(code[0]);
       if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > code.size()) formula_fault();
       for (size_t k = 0; k < n; ++k)
@@ -359,7 +320,7 @@ void reduce_code(State& st, const std::string& code, Decimal& result) {
   } catch (const ValueFault&) {
     st.value_error = 1;
     if (red.text_result_) {
-      st.marker_code.assign(1, static_cast<char>(kMark));
+      st.marker_code.assign(1, static_cast<char>(item_mark));
       st.marker_code.push_back(static_cast<char>(red.text_col_));
       st.marker_code.push_back(static_cast<char>(red.text_row_ & 0xFF));
       st.marker_code.push_back(static_cast<char>((red.text_row_ >> 8) & 0xFF));
