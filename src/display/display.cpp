@@ -582,6 +582,24 @@ void WorksheetCellDrawer::draw_cell(State& st, int16_t col, int16_t row) {
   DISPCELL_INPLACE(st, col, row, lit ? 1 : 0);
 }
 
+ShownCells WorksheetCellDrawer::shown(const State& st) const {
+  if (st.pc == nullptr) return ShownCells::none();
+  ShownCells s;
+  s.col1 = st.left_col;
+  s.col2 = st.right_col;
+  s.row1 = st.top_row;
+  s.row2 = static_cast<int16_t>(st.top_row + st.window_rows - 1);
+  if (st.title_col1 != 0) {
+    s.title_col1 = st.title_col1;
+    s.title_col2 = static_cast<int16_t>(st.title_col1 + st.title_cols - 1);
+  }
+  if (st.title_row1 != 0) {
+    s.title_row1 = st.title_row1;
+    s.title_row2 = static_cast<int16_t>(st.title_row1 + st.title_rows - 1);
+  }
+  return s;
+}
+
 }  // namespace display
 
 }  // namespace mox

@@ -90,6 +90,8 @@ namespace display {
 class WorksheetCellDrawer : public CellDrawer {
  public:
   void draw_cell(State& st, int16_t col, int16_t row) override;
+  // The window's columns and rows and the frozen titles.
+  ShownCells shown(const State& st) const override;
 };
 
 }  // namespace display

@@ -199,10 +199,111 @@ void seed_random(State& st) {
   st.random_seeded = true;
 }
 
+// Whether compiled code can take the simple run: operators + - * / only,
+// over cells and the slots of constants and earlier results.
+bool is_simple(const Op* ops, size_t n, const Operand& last) {
+  const auto plain = [](const Operand& a) { return a.col != 0 || a.row > 0; };
+  for (size_t i = 0; i < n; ++i) {
+    const Op& o = ops[i];
+    if (o.kind != step::binary ||
+        (o.op != op::add && o.op != op::sub && o.op != op::mul && o.op != op::div) ||
+        !plain(o.arg[0]) || !plain(o.arg[1]))
+      return false;
+  }
+  return plain(last);
+}
+
+// How the simple run ended.
+enum class Simple { value, value_error, other };
+
+// The simple run of code compiled directly, for cells whose values the memo
+// knows: it reads, computes and leaves the number slots and the current
+// cell exactly as the run of the operators does, but only while every cell
+// it reads is known to the memo and every operator computes. Anything else
+// (a cell the memo does not know or outside the worksheet, a division by
+// zero, an overflow) ends it with `other` before anything but those fields
+// is touched, and the ordinary run then does all of it again. A text cell
+// or an error marker read is the value error the ordinary run would end
+// with.
+class SimpleRun {
+ public:
+  SimpleRun(State& st, const FormulaMemo& memo, int ocol, int orow)
+      : st_(st),
+        memo_(memo),
+        ocol_(ocol),
+        orow_(orow),
+        cols_(std::min<int>(st.max_cols, st.index_cols)),
+        rows_(std::min<int>(st.max_rows, st.index_rows)) {}
+
+  Simple run(const ProgramView& p, Decimal& result) {
+    for (size_t k = 0; k < p.nconsts; ++k) st_.num_slots[k + 1] = p.consts[k];
+    size_t next = p.nconsts + 1u;
+    try {
+      for (const Op *o = p.ops, *end = p.ops + p.nops; o != end; ++o) {
+        Decimal a, b;
+        Simple got = operand(o->arg[0], a);
+        if (got != Simple::value) return got;
+        got = operand(o->arg[1], b);
+        if (got != Simple::value) return got;
+        if (o->op == op::div && b.is_zero()) return Simple::other;
+        st_.num_slots[next++] = formula_ops::binary(o->op, a, b);
+      }
+    } catch (const Trap&) {
+      return Simple::other;
+    }
+    return operand(p.last, result);
+  }
+
+ private:
+  // A slot is read only after it has its number: the direct compilation
+  // sees to that.
+  __attribute__((always_inline)) Simple operand(const Operand& a, Decimal& out) {
+    if (a.col == 0) {
+      out = st_.num_slots[static_cast<size_t>(a.row)];
+      return Simple::value;
+    }
+    const int col = absolute_col(a.col, ocol_);
+    const int row = absolute_row(a.row, orow_);
+    if (col > cols_ || row < 1 || row > rows_) return Simple::other;
+    const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st_.index_cols) +
+                       static_cast<size_t>(col - 1);
+    if (pos >= st_.cell_index.size()) return Simple::other;
+    const CellEntry entry = st_.cell_index[pos];
+    const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
+    if (slot == 0) {
+      st_.cell_type = celltype::empty;
+      st_.cell_value = Decimal();
+      out = Decimal();
+      return Simple::value;
+    }
+    if (slot >= st_.block_changes.size()) return Simple::other;
+    // The memo's table covers the whole index (check sized it).
+    const FormulaMemo::Entry& e = memo_.entries[pos];
+    const uint32_t change = st_.block_changes[slot];
+    if (e.change != change || change == 0 || !e.value_known()) return Simple::other;
+    const int16_t type = e.type();
+    const Decimal v = FormulaMemo::value_of(e);
+    st_.cell_type = type;
+    st_.cell_value = v;
+    if (type == celltype::text || v.is_error_marker()) {
+      st_.value_error = 1;
+      return Simple::value_error;
+    }
+    out = type == celltype::empty ? Decimal() : v;
+    return Simple::value;
+  }
+
+  State& st_;
+  const FormulaMemo& memo_;
+  int ocol_, orow_;
+  int cols_, rows_;  // the cells inside both the worksheet and the index
+};
+
 // One run of compiled code.
 class Run {
  public:
-  Run(State& st, FormulaMemo& memo, const ProgramView& p) : st_(st), memo_(memo), p_(p) {}
+  Run(State& st, FormulaMemo& memo, const ProgramView& p, int ocol, int orow)
+      : st_(st), memo_(memo), p_(p), ocol_(ocol), orow_(orow) {}
 
   // An operand waiting on the stack: an item of the code, or a result
   // (a slot item of column 0).
@@ -221,12 +322,12 @@ class Run {
           st_.cell_value = Decimal();
           return;
         }
-        if (pos < memo_.values.size() && slot < st_.block_changes.size()) {
-          FormulaMemo::Value& s = memo_.values[pos];
+        if (pos < memo_.entries.size() && slot < st_.block_changes.size()) {
+          FormulaMemo::Entry& e = memo_.entries[pos];
           const uint32_t change = st_.block_changes[slot];
-          if (s.known && s.change == change && change != 0) {
-            st_.cell_type = s.type;
-            st_.cell_value = s.value();
+          if (e.change == change && e.value_known() && change != 0) {
+            st_.cell_type = e.type();
+            st_.cell_value = FormulaMemo::value_of(e);
             return;
           }
           // A number read from its text that reports a fault is read again
@@ -236,10 +337,9 @@ class Run {
           fetch_value(st_, static_cast<int16_t>(col), static_cast<int16_t>(row));
           if (st_.err_code != 0) return;
           st_.err_code = err;
-          s.change = change;
-          s.type = st_.cell_type;
-          s.set_value(st_.cell_value);
-          s.known = true;
+          if (change == 0) return;
+          memo_.renew(e, change);
+          FormulaMemo::set_value(e, st_.cell_type, st_.cell_value);
           return;
         }
       }
@@ -266,7 +366,7 @@ class Run {
 
   // The value of a waiting operand; false on a value error.
   bool try_operand(const Entry& e, Decimal& out) {
-    if (e.col != 0) return cell(e.col, e.row, out);
+    if (e.col != 0) return cell(absolute_col(e.col, ocol_), absolute_row(e.row, orow_), out);
     if (e.row < 0) {  // a print directive has no value
       st_.value_error = 1;
       return false;
@@ -285,9 +385,10 @@ class Run {
   struct Range {
     int c1, r1, c2, r2;
   };
-  static Range range(const Entry& first, const Entry& last) {
+  Range range(const Entry& first, const Entry& last) const {
     if (first.col == 0 || last.col == 0) throw FormulaFault{};
-    return Range{first.col, first.row, last.col, last.row};
+    return Range{absolute_col(first.col, ocol_), absolute_row(first.row, orow_),
+                 absolute_col(last.col, ocol_), absolute_row(last.row, orow_)};
   }
 
   // Calls f(value) for every cell of the range holding a number, row by
@@ -534,21 +635,25 @@ class Run {
 
   // The code as the reduction holds it at the current step: the waiting
   // items, then the code from the step on without the stretches the
-  // conditionals taken so far have cut out.
-  void rewritten_code(std::string& out) const {
+  // conditionals taken so far have cut out (`code` is the whole code made
+  // absolute).
+  void rewritten_code(const std::string& code, std::string& out) const {
     out.clear();
     for (size_t i = 0; i < n_; ++i) {
+      const Entry& e = stack_[i];
+      const int col = e.col != 0 ? absolute_col(e.col, ocol_) : 0;
+      const int16_t row = e.col != 0 ? absolute_row(e.row, orow_) : e.row;
       out.push_back(static_cast<char>(item_mark));
-      out.push_back(static_cast<char>(stack_[i].col));
-      out.push_back(static_cast<char>(stack_[i].row & 0xFF));
-      out.push_back(static_cast<char>((stack_[i].row >> 8) & 0xFF));
+      out.push_back(static_cast<char>(col));
+      out.push_back(static_cast<char>(row & 0xFF));
+      out.push_back(static_cast<char>((row >> 8) & 0xFF));
     }
     const size_t from = pc_ < p_.nsteps ? p_.steps[pc_].at : p_.code_len;
-    for (size_t j = from; j < p_.code_len; ++j) {
+    for (size_t j = from; j < p_.code_len && j < code.size(); ++j) {
       bool cut = false;
       for (const Open& o : open_)
         if (j >= o.begin && j < o.end) cut = true;
-      if (!cut) out.push_back(static_cast<char>(p_.code[j]));
+      if (!cut) out.push_back(code[j]);
     }
   }
 
@@ -566,6 +671,7 @@ class Run {
   State& st_;
   FormulaMemo& memo_;
   const ProgramView& p_;
+  int ocol_, orow_;
   Entry stack_[kStack];
   size_t n_ = 0;
   int next_slot_ = 1;
@@ -573,13 +679,61 @@ class Run {
   std::vector<Open> open_;
 };
 
+// ---- Relative code ----
+
+// Copies `code` into `out` with each cell item moved: made relative to the
+// origin (ocol, orow) when `to_relative`, made absolute otherwise. The
+// items are found as compile finds them, and relocation changes no byte
+// that decides where they lie, so both directions find the same items.
+void relocate(const uint8_t* code, size_t size, int ocol, int orow, bool to_relative,
+              std::string& out) {
+  out.assign(reinterpret_cast<const char*>(code), size);
+  size_t p = 0;
+  if (size > 4 && code[0] != item_mark) {
+    const size_t n = code[0];
+    if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > size) return;
+    p = 1 + 8 * n;
+  }
+  while (p < size) {
+    if (code[p] != item_mark) {
+      ++p;
+      continue;
+    }
+    if (p + 4 > size) return;
+    const uint8_t col = code[p + 1];
+    if (col != 0) {
+      const int16_t row = item_row(code + p);
+      const int c = to_relative ? relative_col(col, ocol) : absolute_col(col, ocol);
+      const int16_t r = to_relative ? relative_row(row, orow) : absolute_row(row, orow);
+      out[p + 1] = static_cast<char>(c);
+      out[p + 2] = static_cast<char>(r & 0xFF);
+      out[p + 3] = static_cast<char>((r >> 8) & 0xFF);
+    }
+    p += 4;
+  }
+}
+
 }  // namespace
 
 // ---- The memo ----
 
+Decimal FormulaMemo::value_of(const Entry& e) {
+  Decimal d;
+  std::memcpy(static_cast<void*>(&d), &e.value, sizeof d);
+  return d;
+}
+
+void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
+  std::memcpy(&e.value, static_cast<const void*>(&d), sizeof d);
+  e.info = (e.info & ~uint32_t{3}) | (static_cast<uint32_t>(type) & 3) | kValueKnown;
+}
+
 void FormulaMemo::forget() {
-  decltype(values)(values.size()).swap(values);
-  decltype(slots)(slots.size()).swap(slots);
+  decltype(entries)(entries.size()).swap(entries);
+  programs_.clear();
+  free_programs_.clear();
+  by_code_.clear();
+  last_program_ = 0;
   ops_.clear();
   steps_.clear();
   consts_.clear();
@@ -589,14 +743,9 @@ void FormulaMemo::forget() {
 
 void FormulaMemo::record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) {
   const size_t b = static_cast<size_t>(to);
-  if (to <= 0 || from_change == 0 || pos >= slots.size() || pos >= values.size() ||
-      b >= st.block_changes.size())
-    return;
-  const uint32_t change = st.block_changes[b];
-  Slot& s = slots[pos];
-  if (s.has_plan && s.change == from_change) s.change = change;
-  Value& v = values[pos];
-  if (v.known && v.change == from_change) v.change = change;
+  if (to <= 0 || from_change == 0 || pos >= entries.size() || b >= st.block_changes.size()) return;
+  Entry& e = entries[pos];
+  if (e.change == from_change) e.change = st.block_changes[b];
 }
 
 void FormulaMemo::check(const State& st) {
@@ -607,89 +756,111 @@ void FormulaMemo::check(const State& st) {
     checked_ = true;
   }
   const size_t cells = st.cell_index.size();
-  if (slots.size() < cells) slots.resize(cells);
-  if (values.size() < cells) values.resize(cells);
-  // Room for the code of as many formulas as the worksheet can hold (up to
-  // two million), taken before the first is compiled. Room not written to
-  // costs the process nothing, and the arena then does not hold its old and
-  // its new room at once (nor copy) each time it would have grown. Without
-  // that room it grows as it goes.
-  const size_t formulas = std::min({cells, st.pool.size() / 16, size_t{1} << 21});
-  if (ops_.empty() && ops_.capacity() < 2 * formulas) {
-    try {
-      ops_.reserve(2 * formulas);
-      consts_.reserve(formulas);
-      code_.reserve(32 * formulas);
-    } catch (const std::bad_alloc&) {
+  if (entries.size() < cells) entries.resize(cells);
+  if (garbage_ >= 4096 &&
+      garbage_ * 2 >= steps_.size() + ops_.size() + consts_.size() + code_.size())
+    rebuild();
+}
+
+void FormulaMemo::renew(Entry& e, uint32_t change) {
+  if (e.change == change) return;
+  drop_plan(e);
+  e.change = change;
+  e.info = 0;
+  e.value = 0;
+}
+
+void FormulaMemo::drop_plan(Entry& e) {
+  if (!e.has_plan()) return;
+  release(e.program());
+  e.info &= ~(kPlan | kErrorIsCode | (~uint32_t{0} << 5));
+}
+
+bool FormulaMemo::plan(Entry& e, const uint8_t* code, size_t size, int16_t col, int16_t row,
+                       int16_t decimals, bool error_is_code) {
+  relocate(code, size, col, row, true, relative_);
+  const uint32_t program = add(relative_);
+  drop_plan(e);
+  if (program == 0) return false;
+  const uint32_t d = static_cast<uint32_t>(decimals < 0 ? 0 : decimals > 14 ? 15 : decimals);
+  e.info = (e.info & 7) | kPlan | (error_is_code ? kErrorIsCode : 0) | (d << 5) | (program << 9);
+  return true;
+}
+
+// The program of `relative` (code relative to its origin), compiled into
+// the arena unless a program of the same code is there already; 0 when
+// there is no room for more programs.
+uint32_t FormulaMemo::add(const std::string& relative) {
+  uint32_t id = 0;
+  if (last_program_ != 0) {
+    const Program& q = programs_[last_program_ - 1];
+    if (q.users > 0 && q.code_len == relative.size() &&
+        std::memcmp(code_.data() + q.code_at, relative.data(), relative.size()) == 0)
+      id = last_program_;
+  }
+  if (id == 0) {
+    const auto found = by_code_.find(relative);
+    if (found != by_code_.end()) id = found->second;
+  }
+  if (id == 0) {
+    if (free_programs_.empty() && programs_.size() >= kMostPrograms) return 0;
+    const auto* code = reinterpret_cast<const uint8_t*>(relative.data());
+    const size_t size = relative.size();
+    Program r{};
+    r.steps_at = static_cast<uint32_t>(steps_.size());
+    r.consts_at = static_cast<uint32_t>(consts_.size());
+    r.code_at = static_cast<uint32_t>(code_.size());
+    r.ops_at = static_cast<uint32_t>(ops_.size());
+    compile(code, size, steps_, consts_, r.nconsts, step_at, claim);
+    r.nsteps = static_cast<uint16_t>(steps_.size() - r.steps_at);
+    r.direct = compile_direct(steps_.data() + r.steps_at, r.nsteps, r.nconsts, ops_, r.last);
+    r.nops = static_cast<uint16_t>(ops_.size() - r.ops_at);
+    r.simple = r.direct && is_simple(ops_.data() + r.ops_at, r.nops, r.last);
+    if (r.direct) {
+      // Code compiled directly runs from its operators alone.
+      steps_.resize(r.steps_at);
+      r.nsteps = 0;
     }
+    r.code_len = static_cast<uint16_t>(size);
+    code_.insert(code_.end(), code, code + size);
+    if (!free_programs_.empty()) {
+      id = free_programs_.back();
+      free_programs_.pop_back();
+      programs_[id - 1] = r;
+    } else {
+      programs_.push_back(r);
+      id = static_cast<uint32_t>(programs_.size());
+    }
+    by_code_.emplace(relative, id);
   }
+  ++programs_[id - 1].users;
+  last_program_ = id;
+  return id;
 }
 
-ProgramRef FormulaMemo::add(const uint8_t* code, size_t size) {
-  ProgramRef r{};
-  r.steps_at = static_cast<uint32_t>(steps_.size());
-  r.consts_at = static_cast<uint32_t>(consts_.size());
-  r.code_at = static_cast<uint32_t>(code_.size());
-  r.ops_at = static_cast<uint32_t>(ops_.size());
-  compile(code, size, steps_, consts_, r.nconsts, step_at, claim);
-  r.nsteps = static_cast<uint16_t>(steps_.size() - r.steps_at);
-  r.direct = compile_direct(steps_.data() + r.steps_at, r.nsteps, r.nconsts, ops_, r.last);
-  r.nops = static_cast<uint16_t>(ops_.size() - r.ops_at);
-  if (r.direct) {
-    // Code compiled directly runs from its operators alone.
-    steps_.resize(r.steps_at);
-    r.nsteps = 0;
-  }
-  r.code_len = static_cast<uint16_t>(size);
-  code_.insert(code_.end(), code, code + size);
-  return r;
+void FormulaMemo::release(uint32_t program) {
+  if (program == 0 || program > programs_.size()) return;
+  Program& r = programs_[program - 1];
+  if (r.users == 0 || --r.users > 0) return;
+  by_code_.erase(std::string(reinterpret_cast<const char*>(code_.data() + r.code_at), r.code_len));
+  free_programs_.push_back(program);
+  if (last_program_ == program) last_program_ = 0;
+  // The arena is rebuilt by check, never here: a run may be going on.
+  garbage_ += r.nsteps + r.nops + r.nconsts + r.code_len;
 }
 
-ProgramView FormulaMemo::view(const ProgramRef& r) const {
-  ProgramView v;
-  v.steps = steps_.data() + r.steps_at;
-  v.ops = ops_.data() + r.ops_at;
-  v.nops = r.nops;
-  v.direct = r.direct;
-  v.last = r.last;
-  v.consts = consts_.data() + r.consts_at;
-  v.code = code_.data() + r.code_at;
-  v.nsteps = r.nsteps;
-  v.code_len = r.code_len;
-  v.nconsts = r.nconsts;
-  return v;
-}
-
-ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
-  scratch_steps_.clear();
-  scratch_consts_.clear();
-  scratch_ops_.clear();
-  scratch_code_.assign(code, code + size);
-  ProgramView v;
-  compile(code, size, scratch_steps_, scratch_consts_, v.nconsts, step_at, claim);
-  v.direct =
-      compile_direct(scratch_steps_.data(), scratch_steps_.size(), v.nconsts, scratch_ops_, v.last);
-  v.ops = scratch_ops_.data();
-  v.nops = static_cast<uint16_t>(scratch_ops_.size());
-  v.steps = scratch_steps_.data();
-  v.consts = scratch_consts_.data();
-  v.code = scratch_code_.data();
-  v.nsteps = static_cast<uint16_t>(scratch_steps_.size());
-  v.code_len = static_cast<uint16_t>(size);
-  return v;
-}
-
-void FormulaMemo::release(const ProgramRef& r) {
-  garbage_ += r.nsteps + r.nops;
-  if (garbage_ < 4096 || garbage_ * 2 < steps_.size()) return;
-  // Rebuild the arena from the programs still in use.
+// Moves the programs still in use together, so that the arena holds no
+// room of programs no entry uses.
+void FormulaMemo::rebuild() {
   std::vector<Step> steps;
   std::vector<Op> ops;
   std::vector<Decimal> consts;
   std::vector<uint8_t> code;
-  for (Slot& s : slots) {
-    if (!s.has_plan) continue;
-    ProgramRef& p = s.program;
+  for (Program& p : programs_) {
+    if (p.users == 0) {
+      p = Program{};
+      continue;
+    }
     const uint32_t o_at = static_cast<uint32_t>(ops.size());
     ops.insert(ops.end(), ops_.begin() + p.ops_at, ops_.begin() + p.ops_at + p.nops);
     p.ops_at = o_at;
@@ -711,22 +882,50 @@ void FormulaMemo::release(const ProgramRef& r) {
   garbage_ = 0;
 }
 
+ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
+  scratch_steps_.clear();
+  scratch_consts_.clear();
+  scratch_ops_.clear();
+  scratch_code_.assign(code, code + size);
+  ProgramView v;
+  compile(code, size, scratch_steps_, scratch_consts_, v.nconsts, step_at, claim);
+  v.direct =
+      compile_direct(scratch_steps_.data(), scratch_steps_.size(), v.nconsts, scratch_ops_, v.last);
+  v.ops = scratch_ops_.data();
+  v.nops = static_cast<uint16_t>(scratch_ops_.size());
+  v.simple = v.direct && is_simple(scratch_ops_.data(), v.nops, v.last);
+  v.steps = scratch_steps_.data();
+  v.consts = scratch_consts_.data();
+  v.code = scratch_code_.data();
+  v.nsteps = static_cast<uint16_t>(scratch_steps_.size());
+  v.code_len = static_cast<uint16_t>(size);
+  return v;
+}
+
+void FormulaMemo::absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out) {
+  relocate(p.code, p.code_len, col, row, false, out);
+}
+
 FormulaMemo& formula_memo(State& st) {
   if (!st.formula_cache) st.formula_cache = std::make_unique<FormulaMemo>();
   return static_cast<FormulaMemo&>(*st.formula_cache);
 }
 
-bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t decimals,
-                 Decimal& result) {
-  seed_random(st);
-  st.formula_error = 0;
-  st.value_error = 0;
-  result = Decimal();
-  if (p.code_len == 0) return true;
-  Run run(st, memo, p);
-  const auto whole_code = [&] {
-    st.marker_code.assign(reinterpret_cast<const char*>(p.code), p.code_len);
-  };
+namespace {
+
+// The marker code of an error that ends a run: the whole code, made
+// absolute for the origin (col, row).
+void mark_whole_code(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row) {
+  FormulaMemo::absolute_code(p, col, row, st.marker_code);
+  memo.marker_is_code = true;
+}
+
+// The run of the steps or operators, for code the simple run does not take
+// (kept out of line: its stack of items is large).
+[[gnu::noinline]] bool run_general(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col,
+                                   int16_t row, int16_t decimals, Decimal& result) {
+  const auto whole_code = [&] { mark_whole_code(st, memo, p, col, row); };
+  Run run(st, memo, p, col, row);
   try {
     Decimal value;
     if (p.direct) {
@@ -748,7 +947,9 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t dec
       st.marker_code.push_back(static_cast<char>(run.text_row_ & 0xFF));
       st.marker_code.push_back(static_cast<char>((run.text_row_ >> 8) & 0xFF));
     } else if (run.conditional_seen_) {
-      run.rewritten_code(st.marker_code);
+      std::string code;
+      FormulaMemo::absolute_code(p, col, row, code);
+      run.rewritten_code(code, st.marker_code);
     } else {
       whole_code();
     }
@@ -764,12 +965,40 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t dec
   return false;
 }
 
+}  // namespace
+
+bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row,
+                 int16_t decimals, Decimal& result) {
+  seed_random(st);
+  st.formula_error = 0;
+  st.value_error = 0;
+  result = Decimal();
+  if (p.code_len == 0) return true;
+  memo.marker_is_code = false;
+  if (p.simple && memo.entries.size() >= st.cell_index.size()) {
+    Decimal value;
+    switch (SimpleRun(st, memo, col, row).run(p, value)) {
+      case Simple::value:
+        round_to(value, decimals);
+        result = value;
+        return true;
+      case Simple::value_error:
+        mark_whole_code(st, memo, p, col, row);
+        return false;
+      case Simple::other:
+        break;
+    }
+  }
+  return run_general(st, memo, p, col, row, decimals, result);
+}
+
 void EVALUATE(State& st, Decimal& result) {
   FormulaMemo& memo = formula_memo(st);
   memo.check(st);
   const ProgramView p = memo.scratch(reinterpret_cast<const uint8_t*>(st.formula_work.data()),
                                      st.formula_work.size());
-  run_program(st, memo, p, st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals, result);
+  run_program(st, memo, p, 1, 0, st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals,
+              result);
 }
 
 void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result) {

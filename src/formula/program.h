@@ -1,33 +1,54 @@
 // Formula code made ready to run, and what the engine keeps per worksheet.
 //
-// FormulaMemo::add (into the memo's arena) and FormulaMemo::scratch (for one
-// evaluation) compile formula code once into a list of steps: items to
-// push, operators, and for each conditional the steps where its branches
-// end, found as the reduction finds them; code without conditionals also
-// into operators with their operands (Op). run_program runs such a list on
-// a stack whose entries stay items until an operator takes them, so cells
-// are read when and in the order the reduction reads them; every outcome
-// (the value, the flags, `msg_no`, `marker_code`, the number slots, the
-// current cell's type and value left by the last read) is the reduction's.
+// Formula code is compiled once into a list of steps: items to push,
+// operators, and for each conditional the steps where its branches end,
+// found as the reduction finds them; code without conditionals also into
+// operators with their operands (Op). run_program runs such a list on a
+// stack whose entries stay items until an operator takes them, so cells are
+// read when and in the order the reduction reads them; every outcome (the
+// value, the flags, `msg_no`, `marker_code`, the number slots, the current
+// cell's type and value left by the last read) is the reduction's.
 //
-// FormulaMemo is the State's FormulaCache: per position of the cell index,
-// the value of the cell's record as last decoded and, for a formula cell,
-// its compiled code and what a pass last found. Each entry holds the change
-// counter of the record's first block and is used only while the record
-// there has that counter. Counters are never handed out twice, so a match
-// also means the position still holds the same record: a record moved to
-// another position (Arrange, Insert, Delete) is simply read afresh there.
+// A compiled program names its cells relative to the cell whose formula it
+// is (its origin, see relative_item below), so the formulas of a replicated
+// range, which differ only in where they stand, share one program. The
+// code it was made from is kept in the same relative form and made
+// absolute again only for an error's marker code.
+//
+// FormulaMemo is the State's FormulaCache: one 16-byte entry per position
+// of the cell index with the value of the cell's record as last decoded
+// and, for a formula cell, its program, the places its results are rounded
+// to and whether its error marker shows its own code. An entry holds the
+// change counter of the record's first block and is used only while the
+// record there has that counter. Counters are never handed out twice, so a
+// match also means the position still holds the same record: a record
+// moved to another position (Arrange, Insert, Delete) is simply read afresh
+// there.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/decimal.h"
 #include "shared/state.h"
 
 namespace mox {
+
+namespace step {
+inline constexpr uint8_t item = 0, unary = 1, binary = 2, range = 3, npv = 4, lookup = 5,
+                         financial = 6, conditional = 7, then_end = 8, else_end = 9, fault = 10,
+                         broken_conditional = 11;
+}
+
+// An operand item: a cell (col > 0), a number slot (col 0, row > 0) or a
+// print directive (col 0, row < 0). A cell is named relative to the
+// origin (relative.h), so its column is never 0 either.
+struct Operand {
+  uint8_t col;
+  int16_t row;
+};
 
 // One step of compiled code.
 struct Step {
@@ -37,19 +58,6 @@ struct Step {
   uint16_t at;                // where the step lies in the code
   uint16_t to;                // a conditional's ELSE branch, or where a THEN end goes on
   uint16_t then_at, else_at;  // a conditional's branch ends in the code
-};
-
-namespace step {
-inline constexpr uint8_t item = 0, unary = 1, binary = 2, range = 3, npv = 4, lookup = 5,
-                         financial = 6, conditional = 7, then_end = 8, else_end = 9, fault = 10,
-                         broken_conditional = 11;
-}
-
-// An operand item: a cell (col > 0), a number slot (col 0, row > 0) or a
-// print directive (col 0, row < 0).
-struct Operand {
-  uint8_t col;
-  int16_t row;
 };
 
 // Code without conditionals, whose every operator finds its operands, is
@@ -62,9 +70,9 @@ struct Op {
   Operand arg[4];
 };
 
-// Compiled code: its steps, its constants and the code it was made from
-// (the marker code of a failed evaluation is cut from it), and its
-// operators when it could be compiled so.
+// Compiled code as one run sees it: its steps, its constants, the code it
+// was made from (relative to the origin) and its operators when it could be
+// compiled so.
 struct ProgramView {
   const Step* steps = nullptr;
   const Decimal* consts = nullptr;
@@ -73,65 +81,86 @@ struct ProgramView {
   uint16_t nsteps = 0, code_len = 0, nops = 0;
   uint8_t nconsts = 0;
   bool direct = false;
-  Operand last{};  // the item left when the operators are done
+  bool simple = false;  // direct, and only + - * / over cells and slots
+  Operand last{};       // the item left when the operators are done
 };
 
-// Where a compiled code lies in the memo's arena.
-struct ProgramRef {
-  uint32_t steps_at, consts_at, code_at, ops_at;
-  uint16_t nsteps, code_len, nops;
-  uint8_t nconsts;
-  bool direct;
-  Operand last;
-};
+// The column and row bytes of a cell item relative to the origin (ocol,
+// orow), and back. Columns 1 to 255 map onto 1 to 255 (offsets modulo 255,
+// so a cell stays distinct from a slot, whose column is 0); rows are
+// offsets modulo 65536. With the origin (1, 0) both are the identity.
+inline uint8_t relative_col(uint8_t col, int ocol) {
+  const int d = col - ocol;
+  return static_cast<uint8_t>(d < 0 ? d + 256 : d + 1);
+}
+inline int absolute_col(uint8_t rel, int ocol) {
+  const int c = rel + ocol - 1;
+  return c > 255 ? c - 255 : c;
+}
+inline int16_t relative_row(int16_t row, int orow) {
+  return static_cast<int16_t>(static_cast<uint16_t>(row - orow));
+}
+inline int16_t absolute_row(int16_t rel, int orow) {
+  return static_cast<int16_t>(static_cast<uint16_t>(rel + orow));
+}
 
 class FormulaMemo : public FormulaCache {
  public:
-  // The type and value of the cell's record, as last read.
-  //
-  // Both tables have an entry for every position of the index and are made of
-  // zero bytes that are not touched until used (an entry of zeros knows
-  // nothing), so a large pool costs memory here only for what is used.
-  struct Value {
-    uint32_t change;  // the first block's change counter they hold for (0: none)
-    int16_t type;
-    bool known;
-    unsigned char image[sizeof(Decimal)];  // the value, as the bytes of a Decimal
-    Decimal value() const {
-      Decimal d;
-      std::memcpy(static_cast<void*>(&d), image, sizeof d);
-      return d;
-    }
-    void set_value(const Decimal& d) { std::memcpy(image, static_cast<const void*>(&d), sizeof d); }
+  // What is kept for one index position. Every field is zero until used (a
+  // table of zero bytes knows nothing, so a large index costs memory only
+  // where cells are read).
+  struct Entry {
+    uint32_t change;  // the first block's change counter it holds for (0: none)
+    uint32_t info;    // the bits below
+    int64_t value;    // the record's value, as a Decimal's order key
+
+    int16_t type() const { return static_cast<int16_t>(info & 3); }
+    bool value_known() const { return (info & kValueKnown) != 0; }
+    bool has_plan() const { return (info & kPlan) != 0; }
+    bool error_is_code() const { return (info & kErrorIsCode) != 0; }
+    int16_t decimals() const { return static_cast<int16_t>((info >> 5) & 15); }
+    uint32_t program() const { return info >> 9; }
   };
-  // What a pass keeps of the formula cell whose record starts at a block.
-  struct Slot {
-    uint32_t change;     // the block's change counter these fields hold for
-    bool has_plan;       // program, decimals and error_is_code are set
-    bool error_is_code;  // the record holds the error marker with its own code
-    int8_t decimals;     // the places results are rounded to
-    ProgramRef program;
-  };
+  static constexpr uint32_t kValueKnown = 4, kPlan = 8, kErrorIsCode = 16;
+  // Program numbers fit the 23 high bits of `info`.
+  static constexpr uint32_t kMostPrograms = (uint32_t{1} << 23) - 1;
+
+  static Decimal value_of(const Entry& e);
+  static void set_value(Entry& e, int16_t type, const Decimal& d);
 
   // Forgets everything kept.
   void forget();
   // Carries what was kept for a record that compaction moved.
   void record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) override;
   // Drops everything kept when the global decimals or the store's epoch
-  // are no longer those it was kept for, and sizes the table for the pool.
+  // are no longer those it was kept for, sizes the table for the index, and
+  // rebuilds the arena when most of it is programs no entry uses. No view
+  // of a program may be held across it.
   void check(const State& st);
 
-  // Compiles `code` into the arena.
-  ProgramRef add(const uint8_t* code, size_t size);
-  ProgramView view(const ProgramRef& r) const;
-  // Compiles `code` for one evaluation (valid until the next call).
-  ProgramView scratch(const uint8_t* code, size_t size);
-  // Notes that a program is no longer used, and rebuilds the arena when
-  // most of it is such.
-  void release(const ProgramRef& r);
+  // Gives the entry at `pos` the record's counter `change`; what it held for
+  // another counter is dropped.
+  void renew(Entry& e, uint32_t change);
+  // Gives the entry the program of `code` (the code of the formula at
+  // (col, row)), its results rounded to `decimals`; false when no program
+  // could be kept (the entry then has none).
+  bool plan(Entry& e, const uint8_t* code, size_t size, int16_t col, int16_t row, int16_t decimals,
+            bool error_is_code);
+  // Drops the entry's program.
+  void drop_plan(Entry& e);
 
-  std::vector<Value, ZeroedAllocator<Value>> values;
-  std::vector<Slot, ZeroedAllocator<Slot>> slots;
+  // The program's view; valid until a program is added or check runs.
+  ProgramView view(uint32_t program) const;
+  // Compiles `code` for one evaluation with its cells as they are written
+  // (origin 0, 0); valid until the next call.
+  ProgramView scratch(const uint8_t* code, size_t size);
+  // The code of a program with its cells made absolute for the origin
+  // (col, row), as the record holds it.
+  static void absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out);
+
+  std::vector<Entry, ZeroedAllocator<Entry>> entries;
+  // Set by run_program: the error's marker code is the whole code.
+  bool marker_is_code = false;
   // Working strings of the single-cell recalculation (kept here so that
   // their room is reused and belongs to this worksheet).
   std::string code_scratch, marker_scratch, ran_code;
@@ -140,6 +169,24 @@ class FormulaMemo : public FormulaCache {
   std::vector<uint8_t> claim;
 
  private:
+  // Where a compiled program lies in the arena, and how many entries use it.
+  struct Program {
+    uint32_t steps_at, consts_at, code_at, ops_at;
+    uint16_t nsteps, code_len, nops;
+    uint8_t nconsts;
+    bool direct, simple;
+    Operand last;
+    uint32_t users;
+  };
+  uint32_t add(const std::string& relative);
+  void release(uint32_t program);
+  void rebuild();
+
+  std::vector<Program> programs_;
+  std::vector<uint32_t> free_programs_;
+  std::unordered_map<std::string, uint32_t> by_code_;
+  std::string relative_;
+  uint32_t last_program_ = 0;  // the program found last, tried first
   std::vector<Step> steps_, scratch_steps_;
   std::vector<Op> ops_, scratch_ops_;
   std::vector<Decimal> consts_, scratch_consts_;
@@ -150,13 +197,32 @@ class FormulaMemo : public FormulaCache {
   bool checked_ = false;
 };
 
+inline ProgramView FormulaMemo::view(uint32_t program) const {
+  ProgramView v;
+  if (program == 0 || program > programs_.size()) return v;
+  const Program& r = programs_[program - 1];
+  v.steps = steps_.data() + r.steps_at;
+  v.ops = ops_.data() + r.ops_at;
+  v.nops = r.nops;
+  v.direct = r.direct;
+  v.simple = r.simple;
+  v.last = r.last;
+  v.consts = consts_.data() + r.consts_at;
+  v.code = code_.data() + r.code_at;
+  v.nsteps = r.nsteps;
+  v.code_len = r.code_len;
+  v.nconsts = r.nconsts;
+  return v;
+}
+
 // The State's memo, made on first use.
 FormulaMemo& formula_memo(State& st);
 
-// Runs compiled code as EVALUATE runs formula code, the result rounded to
-// `decimals` places. True for a value, false for a formula or value error
-// (the flags, `msg_no` and `marker_code` say which).
-bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t decimals,
-                 Decimal& result);
+// Runs compiled code as EVALUATE runs formula code, its cells relative to
+// (col, row), the result rounded to `decimals` places. True for a value,
+// false for a formula or value error (the flags, `msg_no` and
+// `marker_code` say which).
+bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row,
+                 int16_t decimals, Decimal& result);
 
 }  // namespace mox

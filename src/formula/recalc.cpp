@@ -95,14 +95,12 @@ void recalc_cell(State& st, FormulaMemo& memo, int16_t col, int16_t row, std::st
   settle(st, memo, col, row, old, type, had_no_code, value, old_marker_code);
 }
 
-// The slot entry of the memo for the index position `pos` holding `entry`,
-// or null.
-FormulaMemo::Slot* slot_of(State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
-  const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
-  if (slot == 0 || pos >= memo.slots.size() || pos >= memo.values.size() ||
-      slot >= st.block_changes.size())
-    return nullptr;
-  return &memo.slots[pos];
+// The memo's entry for the index position `pos` holding `entry` (a
+// positive index entry), or null.
+FormulaMemo::Entry* entry_of(const State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
+  const size_t slot = static_cast<size_t>(entry);
+  if (entry <= 0 || pos >= memo.entries.size() || slot >= st.block_changes.size()) return nullptr;
+  return &memo.entries[pos];
 }
 
 // Takes the formula cell at `pos`, just recalculated the ordinary way
@@ -110,13 +108,13 @@ FormulaMemo::Slot* slot_of(State& st, FormulaMemo& memo, size_t pos, CellEntry e
 void take_in(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row, int16_t type,
              int16_t decimals, const std::string& code, const Decimal& value) {
   const CellEntry entry = st.cell_index[pos];
-  if (entry <= 0) return;
-  FormulaMemo::Slot* m = slot_of(st, memo, pos, entry);
-  if (m == nullptr) return;
-  if (m->has_plan) memo.release(m->program);
-  m->has_plan = false;
+  FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
+  if (e == nullptr) return;
+  memo.drop_plan(*e);
   if (type == celltype::formula && code.empty()) return;
-  m->error_is_code = false;
+  const uint32_t change = st.block_changes[static_cast<size_t>(entry)];
+  if (change == 0) return;
+  bool error_is_code = false;
   if (value.is_error_marker()) {
     // What the record shows for the error: kept only when it is the code
     // itself, as a failure of the code with no conditional leaves it.
@@ -126,20 +124,12 @@ void take_in(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
     const bool same = st.cell_value.is_error_marker() && st.cell_code == code;
     st.marker_code.swap(marker);
     if (!same) return;
-    m->error_is_code = true;
+    error_is_code = true;
   }
-  const ProgramRef program = memo.add(reinterpret_cast<const uint8_t*>(code.data()),
-                                      type == celltype::formula ? code.size() : 0);
-  const uint32_t change = st.block_changes[static_cast<size_t>(entry)];
-  FormulaMemo::Value& v = memo.values[pos];
-  v.change = change;
-  v.type = type;
-  v.set_value(type == celltype::formula ? value : Decimal());
-  v.known = true;
-  m->change = change;
-  m->program = program;
-  m->decimals = static_cast<int8_t>(decimals);
-  m->has_plan = true;
+  memo.renew(*e, change);
+  FormulaMemo::set_value(*e, type, type == celltype::formula ? value : Decimal());
+  memo.plan(*e, reinterpret_cast<const uint8_t*>(code.data()),
+            type == celltype::formula ? code.size() : 0, col, row, decimals, error_is_code);
 }
 
 // take_in with the value the record now holds.
@@ -161,29 +151,17 @@ void ordinary(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row
   take_in_stored(st, memo, pos, col, row, type, decimals, memo.ran_code);
 }
 
-// Recalculates the formula cell at `pos` from what the memo keeps: its
-// compiled code is run, and a result that changes more than the value the
-// record holds is stored as the single-cell recalculation stores it.
-void from_memo(State& st, FormulaMemo& memo, FormulaMemo::Slot& m, size_t pos, int16_t col,
-               int16_t row, CellEntry entry) {
+// Recalculates the formula cell at `pos` from what the memo keeps (its
+// entry has a program and holds for the record's counter): its compiled
+// code is run, and a result that changes more than the value the record
+// holds is stored as the single-cell recalculation stores it.
+void from_memo(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
+               CellEntry entry) {
+  const FormulaMemo::Entry kept = memo.entries[pos];
+  const ProgramView program = memo.view(kept.program());
   Decimal value;
-  const ProgramView program = memo.view(m.program);
-  const bool ok = run_program(st, memo, program, m.decimals, value);
-  FormulaMemo::Value& v = memo.values[pos];
-  if (!v.known || v.change != m.change) {
-    // The value was not kept with the plan: read as the sweep would.
-    int16_t type;
-    Decimal now;
-    if (!peek_value_at(st, pos, type, now)) {
-      ordinary(st, memo, pos, col, row);
-      return;
-    }
-    v.type = type;
-    v.set_value(now);
-    v.change = m.change;
-    v.known = true;
-  }
-  const Decimal old = v.value();
+  const bool ok = run_program(st, memo, program, col, row, kept.decimals(), value);
+  const Decimal old = FormulaMemo::value_of(kept);
   if (ok && !old.is_error_marker()) {
     if (value == old) return;
     const int16_t keep = st.keep_values;
@@ -191,18 +169,18 @@ void from_memo(State& st, FormulaMemo& memo, FormulaMemo::Slot& m, size_t pos, i
     st.cell_value = value;
     st.value_only = 1;
     UPDATE(st, col, row);
-    if (keep == st.keep_values && st.cell_index[pos] == entry) {
-      m.change = st.block_changes[static_cast<size_t>(entry)];
-      v.change = m.change;
-      v.set_value(value);
+    FormulaMemo::Entry& e = memo.entries[pos];
+    if (keep == st.keep_values && st.cell_index[pos] == entry && e.change == kept.change) {
+      e.change = st.block_changes[static_cast<size_t>(entry)];
+      FormulaMemo::set_value(e, celltype::formula, value);
     }
     return;
   }
   // The error stays with the same code to show: nothing is stored.
-  if (!ok && old.is_error_marker() && m.error_is_code &&
-      st.marker_code.size() == program.code_len &&
-      std::memcmp(st.marker_code.data(), program.code, program.code_len) == 0)
-    return;
+  if (!ok && old.is_error_marker() && kept.error_is_code() && memo.marker_is_code) return;
+  std::string code;
+  FormulaMemo::absolute_code(program, col, row, code);
+  if (!ok && old.is_error_marker() && kept.error_is_code() && st.marker_code == code) return;
   // As the single-cell recalculation goes on after its evaluation: the
   // cell read, its code the compiled one (the translation of its text).
   std::string marker;
@@ -214,12 +192,11 @@ void from_memo(State& st, FormulaMemo& memo, FormulaMemo::Slot& m, size_t pos, i
   old_marker_code.clear();
   if (had.is_error_marker()) old_marker_code.swap(st.cell_code);
   const bool had_no_code = st.cell_code.empty();
-  if (had_no_code)
-    st.cell_code.assign(reinterpret_cast<const char*>(program.code), program.code_len);
+  if (had_no_code) st.cell_code = code;
   st.marker_code.swap(marker);
   settle(st, memo, col, row, had, type, had_no_code, value, old_marker_code);
-  memo.ran_code.assign(reinterpret_cast<const char*>(program.code), program.code_len);
-  take_in_stored(st, memo, pos, col, row, type, m.decimals, memo.ran_code);
+  memo.ran_code.swap(code);
+  take_in_stored(st, memo, pos, col, row, type, kept.decimals(), memo.ran_code);
 }
 
 void show_status(State& st, int passes_left) {
@@ -233,8 +210,8 @@ void show_status(State& st, int passes_left) {
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell.
-void sweep_cell(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
-                CellEntry entry) {
+void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t pos, int16_t col,
+                int16_t row, CellEntry entry) {
   if (entry < 0) {
     if (st.recalc_values != 1) return;
     RETRIEVE(st, col, row);
@@ -242,16 +219,15 @@ void sweep_cell(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t r
     st.cell_code.clear();
     recalc_cell(st, memo, col, row, memo.ran_code);
   } else {
-    FormulaMemo::Slot* m = slot_of(st, memo, pos, entry);
-    const bool known = m != nullptr && m->has_plan && m->change != 0 &&
-                       m->change == st.block_changes[static_cast<size_t>(entry)];
-    if (known) {
-      from_memo(st, memo, *m, pos, col, row, entry);
+    const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
+    const uint32_t change = e != nullptr ? st.block_changes[static_cast<size_t>(entry)] : 0;
+    if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
+      from_memo(st, memo, pos, col, row, entry);
     } else {
       ordinary(st, memo, pos, col, row);
     }
   }
-  if (st.cell_drawer != nullptr) st.cell_drawer->draw_cell(st, col, row);
+  if (shown.may_show(col, row)) st.cell_drawer->draw_cell(st, col, row);
 }
 
 void whole_pass(State& st) {
@@ -261,6 +237,9 @@ void whole_pass(State& st) {
   for (int left = passes; left >= 1; --left) {
     show_status(st, left);
     memo.check(st);
+    // The cells outside these the drawer would not draw anyway.
+    const ShownCells shown =
+        st.cell_drawer != nullptr ? st.cell_drawer->shown(st) : ShownCells::none();
     const int cols = std::min<int>({st.last_col, st.max_cols, st.index_cols});
     int rows = std::min<int>({st.last_row, st.max_rows, st.index_rows});
     if (st.index_cols > 0)
@@ -297,7 +276,7 @@ void whole_pass(State& st) {
           }
         }
         --until_poll;
-        sweep_cell(st, memo, pos, col, row, entry);
+        sweep_cell(st, memo, shown, pos, col, row, entry);
       }
     }
   }

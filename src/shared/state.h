@@ -107,10 +107,29 @@ using BlockChanges = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 // Lets a lower layer have a cell drawn without knowing who draws it: the
 // worksheet program installs its cell drawing here (recalculation redraws
 // each cell it changes); with none installed nothing is drawn.
+//
+// ShownCells says where a drawer can draw at all, so that a caller drawing
+// many cells (a recalculation pass) calls it only for cells that may show:
+// a cell may show when its column lies in one of the two column spans and
+// its row in one of the two row spans (a span whose first is past its last
+// is empty).
+struct ShownCells {
+  int16_t col1 = 1, col2 = 32767, title_col1 = 1, title_col2 = 0;
+  int16_t row1 = 1, row2 = 32767, title_row1 = 1, title_row2 = 0;
+  static ShownCells none() { return ShownCells{1, 0, 1, 0, 1, 0, 1, 0}; }
+  bool may_show(int col, int row) const {
+    return ((col >= col1 && col <= col2) || (col >= title_col1 && col <= title_col2)) &&
+           ((row >= row1 && row <= row2) || (row >= title_row1 && row <= title_row2));
+  }
+};
+
 class CellDrawer {
  public:
   virtual ~CellDrawer() = default;
   virtual void draw_cell(State& st, int16_t col, int16_t row) = 0;
+  // Where draw_cell may draw, as the screen stands now; every cell unless
+  // the drawer says less.
+  virtual ShownCells shown(const State&) const { return ShownCells{}; }
 };
 
 // What the formula engine keeps between evaluations of one worksheet
