@@ -64,7 +64,8 @@ struct Lines {
 
 // Sets the current cell from the three lines of a record after its
 // position.
-void decode_record(State& st, std::string_view letters, std::string_view l4, std::string_view l5) {
+void decode_record(State& st, int16_t col, int16_t row, std::string_view letters,
+                   std::string_view l4, std::string_view l5) {
   st.cell_code.clear();
   st.marker_code.clear();
   st.cell_xref.clear();
@@ -94,7 +95,7 @@ void decode_record(State& st, std::string_view letters, std::string_view l4, std
     // In the compact form the store keeps no code, but a formula's
     // translation is handed to recalculation once the cell is stored.
     if (st.keep_values == 1 || st.cell_type == celltype::formula) {
-      PARSER(st, st.cell_text, st.cell_code);
+      translate_at(st, col, row, st.cell_text, st.cell_code);
       if (st.formula_error == 1) st.cell_code.clear();
     }
     if (st.cell_value.is_error_marker()) st.recompute_errors = 1;
@@ -164,7 +165,7 @@ SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in,
       if (l3.empty() || l3[0] != 'V' || !consolidate_record(st, c, r, l4)) continue;
       keep_changed = false;
     } else {
-      decode_record(st, l3, l4, l5);
+      decode_record(st, c, r, l3, l4, l5);
       if (st.cell_type == celltype::text && l4.size() > text_room(st)) ++counts.cut_texts;
     }
     if (!store_loaded(st, c, r, keep_changed, lost)) return SheetLoadEnd::store_error;

@@ -679,17 +679,17 @@ class Run {
   std::vector<Open> open_;
 };
 
+}  // namespace
+
 // ---- Relative code ----
 
-// Copies `code` into `out` with each cell item moved: made relative to the
-// origin (ocol, orow) when `to_relative`, made absolute otherwise. The
-// items are found as compile finds them, and relocation changes no byte
-// that decides where they lie, so both directions find the same items.
-void relocate(const uint8_t* code, size_t size, int ocol, int orow, bool to_relative,
+// The items are found as compile finds them, and relocation changes no
+// byte that decides where they lie.
+void relocate(const uint8_t* code, size_t size, bool header, int ocol, int orow, bool to_relative,
               std::string& out) {
   out.assign(reinterpret_cast<const char*>(code), size);
   size_t p = 0;
-  if (size > 4 && code[0] != item_mark) {
+  if (header && size > 4 && code[0] != item_mark) {
     const size_t n = code[0];
     if (n > static_cast<size_t>(max_slots) || 1 + 8 * n > size) return;
     p = 1 + 8 * n;
@@ -713,8 +713,6 @@ void relocate(const uint8_t* code, size_t size, int ocol, int orow, bool to_rela
   }
 }
 
-}  // namespace
-
 // ---- The memo ----
 
 Decimal FormulaMemo::value_of(const Entry& e) {
@@ -730,6 +728,7 @@ void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
 
 void FormulaMemo::forget() {
   decltype(entries)(entries.size()).swap(entries);
+  translations.clear();
   programs_.clear();
   free_programs_.clear();
   by_code_.clear();
@@ -778,7 +777,7 @@ void FormulaMemo::drop_plan(Entry& e) {
 
 bool FormulaMemo::plan(Entry& e, const uint8_t* code, size_t size, int16_t col, int16_t row,
                        int16_t decimals, bool error_is_code) {
-  relocate(code, size, col, row, true, relative_);
+  relocate(code, size, true, col, row, true, relative_);
   const uint32_t program = add(relative_);
   drop_plan(e);
   if (program == 0) return false;
@@ -903,7 +902,7 @@ ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
 }
 
 void FormulaMemo::absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out) {
-  relocate(p.code, p.code_len, col, row, false, out);
+  relocate(p.code, p.code_len, true, col, row, false, out);
 }
 
 FormulaMemo& formula_memo(State& st) {
@@ -999,6 +998,80 @@ void EVALUATE(State& st, Decimal& result) {
                                      st.formula_work.size());
   run_program(st, memo, p, 1, 0, st.cell_decimals == -1 ? st.glob_decimals : st.cell_decimals,
               result);
+}
+
+namespace {
+
+// The key under which the translation of the encoded text `text` at the
+// cell (col, row) is kept: the text with each cell item written as its
+// column and row offsets from the cell, as plain signed numbers. Two texts
+// share a key exactly when one is the other with every cell moved by the
+// same offsets (without wrapping round the worksheet), and as the parser
+// only compares cells with each other, they then translate alike.
+void translation_key(const std::string& text, int col, int row, std::string& key) {
+  key.clear();
+  const auto put = [&](int v, int bytes) {
+    for (int k = 0; k < bytes; ++k) key.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+  };
+  const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t p = 0; p < text.size();) {
+    if (t[p] != item_mark) {
+      key.push_back(static_cast<char>(t[p++]));
+      continue;
+    }
+    key.push_back(static_cast<char>(item_mark));
+    if (p + 4 > text.size()) {
+      key.push_back(2);  // a cut item, kept as it is
+      key.append(text, p + 1, std::string::npos);
+      break;
+    }
+    if (t[p + 1] == 0) {
+      key.push_back(0);
+      key.append(text, p + 1, 3);
+    } else {
+      key.push_back(1);
+      put(t[p + 1] - col, 2);
+      put(item_row(t + p) - row, 4);
+    }
+    p += 4;
+  }
+}
+
+}  // namespace
+
+void translate_at(State& st, int16_t col, int16_t row, const std::string& text, std::string& code) {
+  if (text.empty() || !code.empty() || col < 1 || col > 255) {
+    PARSER(st, text, code);
+    return;
+  }
+  FormulaMemo& memo = formula_memo(st);
+  memo.check(st);
+  std::string key;
+  translation_key(text, col, row, key);
+  key.push_back(static_cast<char>(st.keep_values));
+  key.push_back(static_cast<char>(st.is_constant));
+  const auto found = memo.translations.find(key);
+  if (found != memo.translations.end()) {
+    const FormulaMemo::Translation& t = found->second;
+    st.formula_error = 0;
+    st.value_error = 0;
+    relocate(reinterpret_cast<const uint8_t*>(t.work.data()), t.work.size(), false, col, row, false,
+             st.formula_work);
+    relocate(reinterpret_cast<const uint8_t*>(t.code.data()), t.code.size(), true, col, row, false,
+             code);
+    st.is_constant = t.is_constant;
+    return;
+  }
+  PARSER(st, text, code);
+  if (st.formula_error != 0 || st.value_error != 0 || code.empty()) return;
+  if (memo.translations.size() >= FormulaMemo::kMostTranslations) memo.translations.clear();
+  FormulaMemo::Translation t;
+  relocate(reinterpret_cast<const uint8_t*>(code.data()), code.size(), true, col, row, true,
+           t.code);
+  relocate(reinterpret_cast<const uint8_t*>(st.formula_work.data()), st.formula_work.size(), false,
+           col, row, true, t.work);
+  t.is_constant = st.is_constant;
+  memo.translations.emplace(std::move(key), std::move(t));
 }
 
 void FORMULA(State& st, const std::string& text, std::string& code, Decimal& result) {

@@ -103,6 +103,12 @@ inline constexpr int16_t broken_conditional = 100;
 // constant.
 void PARSER(State& st, const std::string& text, std::string& code);
 
+// PARSER for the formula of cell (col, row), with the same outcome: a text
+// that reads as one translated before for a cell in the same place relative
+// to it (a replicated formula) takes that translation, moved to this cell,
+// from the State's memo instead of being translated again.
+void translate_at(State& st, int16_t col, int16_t row, const std::string& text, std::string& code);
+
 // Evaluates the code in `formula_work` into `result`, rounded to the
 // current cell's decimals (`cell_decimals`, or `glob_decimals` when -1).
 // Clears both flags first; on an error `result` is not rounded and

@@ -104,6 +104,13 @@ inline int16_t absolute_row(int16_t rel, int orow) {
   return static_cast<int16_t>(static_cast<uint16_t>(rel + orow));
 }
 
+// Copies formula code (`header`: with its table of constants) or an
+// encoded formula text into `out` with each cell item moved: made relative
+// to the origin (ocol, orow) when `to_relative`, made absolute otherwise.
+// Both directions find the same items, so the two are exact inverses.
+void relocate(const uint8_t* code, size_t size, bool header, int ocol, int orow, bool to_relative,
+              std::string& out);
+
 class FormulaMemo : public FormulaCache {
  public:
   // What is kept for one index position. Every field is zero until used (a
@@ -157,6 +164,19 @@ class FormulaMemo : public FormulaCache {
   // The code of a program with its cells made absolute for the origin
   // (col, row), as the record holds it.
   static void absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out);
+
+  // A translation by PARSER of an encoded text, kept relative to the cell
+  // it was made for: the code, what the translation left in
+  // `formula_work`, and `is_constant` after it.
+  struct Translation {
+    std::string code, work;
+    int16_t is_constant;
+  };
+  // The translations of texts met before, keyed by the relative text with
+  // the two inputs besides it (`keep_values`, `is_constant`); bounded, and
+  // started again when full.
+  std::unordered_map<std::string, Translation> translations;
+  static constexpr size_t kMostTranslations = 4096;
 
   std::vector<Entry, ZeroedAllocator<Entry>> entries;
   // Set by run_program: the error's marker code is the whole code.

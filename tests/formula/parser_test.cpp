@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "formula/formula.h"
 #include "formula_fixture.h"
@@ -241,6 +244,71 @@ TEST_F(FormulaTest, PlainNumberCheck) {
     PARSER(st, enc(c.text), code);
     EXPECT_EQ(st.is_constant, c.constant) << c.text;
   }
+}
+
+// A translation kept for one cell serves the cells whose formula is the
+// same one moved (a replicated formula): what it leaves must be exactly
+// what the parser leaves for each, also where a move would wrap round the
+// worksheet's edge (a range that is ordered at one cell and reversed at
+// another) and for the errors, which are not kept.
+TEST_F(FormulaTest, KeptTranslationsGiveWhatTheParserGives) {
+  const auto name = [](int col, int row) {
+    std::string s;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+      s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return s + std::to_string(row);
+  };
+  // Formulas as offsets {dc, dr} from their cell, written with @k for the
+  // k-th offset pair.
+  struct Shape {
+    const char* text;
+    std::vector<std::pair<int, int>> refs;
+  };
+  const std::vector<Shape> shapes = {
+      {"(@0+@1)/2", {{-1, 0}, {0, -1}}},
+      {"SUM(@0:@1)*3", {{-2, 0}, {1, 2}}},
+      {"LOOKUP(@0,@1:@2)", {{0, 1}, {1, 1}, {1, 5}}},
+      {"IF @0>1 THEN @1 ELSE 2", {{0, -1}, {2, 0}}},
+      {"@0+1E70", {{0, -1}}},
+      {"SUM(@0:@1", {{0, -1}, {0, 1}}},
+  };
+  const std::vector<std::pair<int, int>> cells = {{5, 5},   {6, 9},   {3, 3},
+                                                  {254, 5}, {255, 7}, {100, 20}};
+  const auto same_as_parser = [&](const std::string& text, int col, int row) {
+    const std::string e = enc(text);
+    st.keep_values = 1;
+    st.is_constant = 1;
+    std::string plain;
+    PARSER(st, e, plain);
+    const auto want =
+        std::make_tuple(plain, st.formula_error, st.value_error,
+                        st.formula_error != 0 ? st.msg_no : 0, st.formula_work, st.is_constant);
+    st.is_constant = 1;
+    std::string kept;
+    translate_at(st, static_cast<int16_t>(col), static_cast<int16_t>(row), e, kept);
+    const auto got =
+        std::make_tuple(kept, st.formula_error, st.value_error,
+                        st.formula_error != 0 ? st.msg_no : 0, st.formula_work, st.is_constant);
+    EXPECT_EQ(got, want) << text << " at " << col << "," << row;
+  };
+  for (const Shape& s : shapes) {
+    for (const auto& [col, row] : cells) {
+      std::string text = s.text;
+      bool outside = false;
+      for (size_t k = 0; k < s.refs.size(); ++k) {
+        const int c = col + s.refs[k].first, r = row + s.refs[k].second;
+        if (c < 1 || c > 255 || r < 1) outside = true;
+        const std::string mark = "@" + std::to_string(k);
+        text.replace(text.find(mark), mark.size(), outside ? "A1" : name(c, r));
+      }
+      if (outside) continue;
+      same_as_parser(text, col, row);
+    }
+  }
+  // Offsets that agree only round the edge: B1:C1 at A1, and IU1:A1 (a
+  // reversed range) at IT1.
+  same_as_parser("SUM(B1:C1)", 1, 1);
+  same_as_parser("SUM(IU1:A1)", 254, 1);
 }
 
 }  // namespace
