@@ -792,6 +792,14 @@ struct State {
   BlockChanges block_changes;
   uint32_t change_sequence = 0;
   uint32_t change_epoch = 0;
+  // The sequence and epoch at which a search for a free block last went
+  // through the whole pool in vain (sequence 0: none since the pool was
+  // made). Every freeing of a block moves the sequence on, so while both
+  // still hold, the only free blocks outside the reserve are those a store
+  // that could not complete gave back since (`given_back`).
+  uint32_t full_at_sequence = 0;
+  uint32_t full_at_epoch = 0;
+  std::vector<int32_t> given_back{};
   std::unique_ptr<FormulaCache> formula_cache;
 
   FileTable files;

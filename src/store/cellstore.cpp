@@ -200,6 +200,24 @@ void decode_record(State& st, const uint8_t* buf, int len) {
     st.cell_value = value_from_text(st, st.cell_text, st.cell_decimals);
 }
 
+// Whether the last search for a free block found none outside the reserve
+// and no block has been freed since (see `full_at_sequence`).
+bool pool_known_full(const State& st) {
+  return st.full_at_sequence != 0 && st.full_at_sequence == st.change_sequence &&
+         st.full_at_epoch == st.change_epoch;
+}
+
+// The blocks freed since the pool was found full that are still counted as
+// known (more, and the next search goes through the pool again).
+constexpr size_t kMostGivenBack = 64;
+
+// Notes that the pool is still known to be full: the blocks freed since
+// are all in `given_back`.
+void known_full_again(State& st) {
+  st.full_at_sequence = st.change_sequence;
+  st.full_at_epoch = st.change_epoch;
+}
+
 // Frees the chain starting at `slot`.
 void free_chain(State& st, int32_t slot) {
   int32_t blocks = pool_block_count(st);
@@ -323,9 +341,15 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
   for (int piece = linked; piece >= 0; --piece) {
     find_free_block(st);
     if (st.cell_slot == 0) {
+      const bool full = pool_known_full(st);
       for (int i = 0; i < ntaken; ++i) {
         std::memset(block_ptr(st, taken[i]), 0, kBlock);
         ++st.free_slots;
+        if (full && std::find(st.given_back.begin(), st.given_back.end(), taken[i]) ==
+                        st.given_back.end()) {
+          if (st.given_back.size() >= kMostGivenBack) st.full_at_sequence = 0;
+          st.given_back.push_back(taken[i]);
+        }
       }
       return 0;
     }
@@ -409,7 +433,17 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   st.cell_slot = old_slot;
   SavedChain saved;
   save_chain(st, old_slot, saved);
+  // In a pool known to be full the old chain's blocks join those known to
+  // be free, so that the store finds them without a search of the pool.
+  const bool was_full = pool_known_full(st) && st.given_back.size() + saved.n <= kMostGivenBack;
+  if (was_full) {
+    for (int i = 0; i < saved.n; ++i)
+      if (std::find(st.given_back.begin(), st.given_back.end(), saved.block[i]) ==
+          st.given_back.end())
+        st.given_back.push_back(saved.block[i]);
+  }
   free_chain(st, old_slot);
+  if (was_full) known_full_again(st);
   if (st.cell_type == celltype::empty && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
     entry = 0;
     st.cell_slot = 0;
@@ -423,6 +457,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   st.rec_len = rec[1];
   if (first == 0) {
     restore_chain(st, saved);
+    if (was_full) known_full_again(st);
     st.cell_slot = old_slot;
     st.free_slots = 0;
     return false;
@@ -760,6 +795,7 @@ void ZAP(State& st) {
     stop_for_memory(st);
   }
   BlockChanges(static_cast<size_t>(blocks + 1)).swap(st.block_changes);
+  st.full_at_sequence = 0;
   st.link_bytes = static_cast<int16_t>(blocks > kNarrowBlocks ? 4 : 2);
   st.pool_blocks = blocks - reserve_of(st);
   st.free_slots = st.pool_blocks;
@@ -828,7 +864,30 @@ void find_free_block(State& st) {
   int32_t hint = st.free_hint;
   if (hint < 1 || hint >= reserve_end) hint = 1;
   bool wrapped = false;
-  for (;;) {
+  // Nothing has been freed since the last search found the pool full but
+  // the blocks of stores that could not complete: only those and the
+  // reserve are searched (a full pool is met on every store a
+  // recalculation tries while memory is full).
+  const bool known_full = pool_known_full(st);
+  if (known_full) {
+    // The block the circular search would reach first among those.
+    int32_t best = hint >= normal_end && block_is_free(st, hint) ? hint : 0;
+    bool best_after = true;
+    for (const int32_t k : st.given_back) {
+      if (best == hint || k < 1 || k >= normal_end || !block_is_free(st, k)) continue;
+      const bool after = k >= hint;
+      if (best == 0 || (after && !best_after) || (after == best_after && k < best)) {
+        best = k;
+        best_after = after;
+      }
+    }
+    if (best != 0) {
+      st.free_hint = best;
+      st.cell_slot = best;
+      return;
+    }
+  }
+  for (; !known_full;) {
     if (block_is_free(st, hint)) {
       st.free_hint = hint;
       st.cell_slot = hint;
@@ -844,6 +903,11 @@ void find_free_block(State& st) {
     break;
   }
   st.free_slots = 0;
+  if (!known_full) {
+    st.full_at_sequence = st.change_sequence;
+    st.full_at_epoch = st.change_epoch;
+    st.given_back.clear();
+  }
   for (hint = std::max<int32_t>(normal_end, 1); hint < reserve_end; ++hint) {
     if (block_is_free(st, hint)) {
       st.free_hint = hint;

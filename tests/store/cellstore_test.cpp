@@ -810,5 +810,64 @@ TEST_F(SmallPoolTest, AStoreWithoutRoomLeavesTheOldRecord) {
   EXPECT_EQ(record_of(1, 1), bytes({3, 3}) + "u");
 }
 
+// While memory is full, a store goes through the whole pool for a block
+// only when something was freed since the last search found none. The
+// stores that follow must take exactly the blocks a whole search would:
+// the same history is run with and without what the store knows, and the
+// pools must match after every step.
+TEST_F(SmallPoolTest, StoresInAFullPoolTakeTheBlocksASearchWould) {
+  const std::string text(14, 't');
+  int16_t col = 0, row = 1;
+  const auto fill = [&] {
+    setup(2001);
+    st.keep_values = 0;
+    st.store_failed = 0;
+    col = 0;
+    row = 1;
+    while (st.store_failed == 0 && row <= 256) {
+      if (++col > 64) {
+        col = 1;
+        ++row;
+      }
+      put(col, row, 3, text);
+    }
+  };
+  struct Step {
+    int16_t col, row, type;
+    std::string text;
+  };
+
+  std::vector<std::string> pools;
+  for (const bool searched : {false, true}) {
+    fill();
+    ASSERT_EQ(st.store_failed, 1);
+    const std::vector<Step> steps = {
+        {1, 1, 3, std::string(150, 'g')},
+        {2, 1, 3, std::string(150, 'g')},
+        {3, 1, 3, "u"},
+        {4, 1, 3, std::string(40, 'h')},
+        {5, 1, 0, ""},
+        {6, 1, 3, std::string(60, 'i')},
+        {7, 1, 3, std::string(150, 'g')},
+        {col, row, 3, "v"},
+        {8, 1, 3, std::string(30, 'j')},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (searched) st.full_at_sequence = 0;
+      put(steps[i].col, steps[i].row, steps[i].type, steps[i].text);
+      const std::string pool(reinterpret_cast<const char*>(st.pool.data()), st.pool.size());
+      std::string index;
+      for (CellEntry e : st.cell_index) index += std::to_string(e) + ",";
+      const std::string seen =
+          pool + index + std::to_string(st.store_failed) + std::to_string(st.free_hint);
+      if (!searched) {
+        pools.push_back(seen);
+      } else {
+        EXPECT_TRUE(seen == pools[i]) << "step " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mox::testing_store
