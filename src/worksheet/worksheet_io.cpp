@@ -9,7 +9,7 @@ namespace mox {
 void show_command_path(State& st, const std::vector<std::string>& words) {
   std::string path = "/";
   for (const std::string& w : words) path += w + ",";
-  print_entry_at(st, command_col, path);
+  print_entry_at(st, command_col(st), path);
   ERASEOL(st);
   st.edit_col = st.out_col;
 }
@@ -24,7 +24,7 @@ void add_to_path(State& st, std::string_view word) {
 
 void erase_entry_line(State& st) {
   st.out_line = st.entry_line;
-  st.out_col = command_col;
+  st.out_col = command_col(st);
   ERASEOL(st);
 }
 
