@@ -174,6 +174,12 @@ void report_load_counts(State& st, const LoadCounts& counts) {
     wait_with("*" + std::to_string(counts.cut_texts) +
               " texts were longer than a cell holds and were cut. Press ENTER.");
   }
+  if (counts.outside == 1) {
+    wait_with("*1 cell lies beyond the worksheet and was not loaded. Press ENTER.");
+  } else if (counts.outside > 1) {
+    wait_with("*" + std::to_string(counts.outside) +
+              " cells lie beyond the worksheet and were not loaded. Press ENTER.");
+  }
   if (counts.missing_chars == 1) {
     wait_with("*1 character that code page 437 lacks was read as \"?\". Press ENTER.");
   } else if (counts.missing_chars > 1) {
