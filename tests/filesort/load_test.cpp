@@ -607,8 +607,9 @@ TEST_F(LoadTest, DamagedRecordsStoreNothingOutsideTheWorksheet) {
     recs.insert(recs.end(), {" 2 ", " 9 ", "T", "sound", ""});
     const std::string bytes = sheet(recs);
     t.write_file("BAD", bytes);
-    // A text cut to what its cell holds is reported, and the load waits.
-    if (rec[2] == "T") t.type("\r");
+    // A text cut to what its cell holds, and a cell whose place lies
+    // beyond the worksheet, are reported, and the load waits.
+    if (rec[2] == "T" || rec[0] == " 65 " || rec[1] == " 257 ") t.type("\r");
     load_core("BAD");
     RETRIEVE(t.st, 2, 9);
     EXPECT_EQ(t.st.cell_text, "sound");
