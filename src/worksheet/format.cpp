@@ -297,7 +297,10 @@ Next run_option(State& st, const Range& range, const OptionKey& option) {
     if (option.option == opt_decimals && st.manual_recalc == 1) recalc_range(st, range);
   }
   if (option.option == opt_decimals && st.manual_recalc == 0) RECALC(st);
-  show_address(st, st.cursor_col, st.cursor_row);
+  // The walk over the cells showed their names; the option question
+  // follows the cursor cell's name and the path again.
+  show_cursor_prompt(st);
+  show_command_path(st, {"Format", range.text});
   draw_cell(st, st.cursor_col, st.cursor_row, true);
   return Next::done;
 }

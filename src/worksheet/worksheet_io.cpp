@@ -2,9 +2,18 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "store/celcoord.h"
 #include "worksheet/view.h"
 
 namespace mox {
+
+void show_cursor_prompt(State& st) {
+  std::string name;
+  CELCOORD(st, st.cursor_col, st.cursor_row, name);
+  if (name.size() < 5) name.resize(5, ' ');
+  print_entry_at(st, 1, name);
+  print_entry_at(st, prompt_col(st), ">");
+}
 
 void show_command_path(State& st, const std::vector<std::string>& words) {
   std::string path = "/";

@@ -31,6 +31,13 @@ inline int16_t command_col(const State& st) {
   return entry_col(st, 7);
 }
 
+// Writes the cursor cell's name (blank-padded to 5 characters) and the
+// prompt character after it. A progress display of a longer name (a
+// recalculation, a command's walk over its cells) leaves characters behind
+// a shorter one and covers the prompt; this puts the start of the line
+// right again.
+void show_cursor_prompt(State& st);
+
 // Shows the command path from column 7: "/" and then each of `words`
 // followed by "," ({"Format", "A1:B3"} shows "/Format,A1:B3,"). The rest of
 // the line is erased; `out_col` and `edit_col` are left just after the path,

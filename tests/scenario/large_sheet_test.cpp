@@ -95,6 +95,9 @@ TEST_F(LargeSheetTest, TheEntryLineStartsAfterALongName) {
       // Matrix puts the cursor on A1: no trace of the longer name is left.
       {"=BL32767\r/CM\r32767\r", "A1   >/Configure,"},
       {"=BL32767\r123\r/E\r", "BL32767>123"},
+      // The recalculation after Format shows the far corner's name as it
+      // goes; the option question follows A1's name and the path again.
+      {"=A1\r/FALL\rD4\r", "A1   >/Format,ALL,"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.keys);
