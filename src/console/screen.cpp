@@ -148,6 +148,7 @@ void print_entry_at(State& st, int16_t col, std::string_view text) {
   PRTENTRY(st);
   st.entry_dirty = 1;
 }
+
 int16_t entry_shift(const State& st) {
   int length = st.cursor_col > 26 ? 2 : 1;
   for (int row = std::max<int>(st.cursor_row, 1); row > 0; row /= 10) ++length;

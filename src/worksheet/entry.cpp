@@ -3,13 +3,14 @@
 //
 // A text entry is edited from entry-line column 8 behind a quotation mark;
 // a number or formula entry from column 7, its first character being the
-// key that started it. Behind the longer cell names of a large worksheet
-// both start further right, after the prompt. When the editor ends, the entry is stored in the
-// cursor cell with the cell's format kept, the cursor row is redrawn and
-// the smart cursor moves on. A formula the parser refuses either becomes
-// text (entry mode 2, and entries that begin with "KEYWORD(") or is edited
-// again with the parser's message shown. Nothing in the worksheet changes
-// until the store at the end: cancelling leaves the cell as it was.
+// key that started it (both further right, after the prompt, behind the
+// longer cell names of a large worksheet). When the editor ends, the entry
+// is stored in the cursor cell with the cell's format kept, the cursor row
+// is redrawn and the smart cursor moves on. A formula the parser refuses
+// either becomes text (entry mode 2, and entries that begin with
+// "KEYWORD(") or is edited again with the parser's message shown. Nothing
+// in the worksheet changes until the store at the end: cancelling leaves
+// the cell as it was.
 //
 // The lead characters "!", "/" and "=" typed as the first character of a
 // number entry end the edit and act as at the prompt: "!" recalculates, "/"
