@@ -70,7 +70,7 @@ bool edit_area(State& st, const Area& area) {
   for (;;) {
     SHOWMSG(st, msg_step);
     st.out_line = st.entry_line;
-    st.out_col = area.sample_col;
+    st.out_col = entry_col(st, area.sample_col);
     st.out_attr = colour;
     st.out_text = colour_words(colour, " on ");
     PRTATTR(st);

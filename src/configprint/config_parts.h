@@ -14,8 +14,10 @@
 
 namespace mox::config {
 
-// Where the menu's texts stand on the entry line: the command path, and
-// the word of the sub-command after it.
+// Where the menu's texts stand on the entry line behind a cell name of up
+// to 5 characters: the command path, and the word of the sub-command after
+// it. The entry-line routines below take such columns and move them right
+// behind a longer name (`entry_col`), as the worksheet program does.
 inline constexpr int16_t path_col = 7;
 inline constexpr int16_t word_col = 18;
 

@@ -38,7 +38,7 @@ void save(State& st) {
     st.input_buf.resize(name_width, ' ');
     st.msg_no = msg_profile_name;
     entry_text(st, name_col, st.input_buf);
-    KEYBOARD(st, st.entry_line, name_col);
+    KEYBOARD(st, st.entry_line, entry_col(st, name_col));
     if (st.key_code == keys::cancel || st.key_code == keys::backspace) return;
     name = trim_blanks(st.input_buf);
     if (!name.empty() && !(name.size() == 2 && name[1] == ':')) break;

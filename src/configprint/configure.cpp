@@ -99,7 +99,7 @@ void layout(State& st) {
   for (;;) {
     st.msg_no = msg_layout;
     entry_text(st, 25, st.input_buf);
-    KEYBOARD(st, st.entry_line, 25);
+    KEYBOARD(st, st.entry_line, entry_col(st, 25));
     if (leaves_question(st.key_code)) return;
     if (std::find(layouts.begin(), layouts.end(), st.input_buf) != layouts.end()) break;
     beep(st);
@@ -196,14 +196,14 @@ void printer(State& st) {
 
 void entry_text(State& st, int16_t col, std::string_view text) {
   st.out_line = st.entry_line;
-  st.out_col = col;
+  st.out_col = entry_col(st, col);
   st.out_text = std::string(text);
   PRTENTRY(st);
 }
 
 void erase_entry_from(State& st, int16_t col) {
   st.out_line = st.entry_line;
-  st.out_col = col;
+  st.out_col = entry_col(st, col);
   ERASEOL(st);
 }
 
@@ -215,7 +215,7 @@ std::optional<int16_t> digit_field(State& st, int16_t col, int width, int value,
   for (;;) {
     st.msg_no = message;
     entry_text(st, col, st.input_buf);
-    EDITFLD(st, st.entry_line, col, {.comma_ends = true, .digits_only = true});
+    EDITFLD(st, st.entry_line, entry_col(st, col), {.comma_ends = true, .digits_only = true});
     if (leaves_question(st.key_code)) return std::nullopt;
     const int v = field_number(st.input_buf);
     if (v >= lo && v <= hi) return static_cast<int16_t>(v);
@@ -227,6 +227,9 @@ std::optional<int16_t> digit_field(State& st, int16_t col, int width, int value,
 
 void configure(State& st, Moxtab3Vars& vars) {
   for (;;) {
+    // The prompt character again: Matrix puts the cursor on A1, whose
+    // shorter name leaves what stood after a longer one.
+    config::entry_text(st, config::path_col - 1, ">");
     config::entry_text(st, config::path_col, "/Configure,");
     st.msg_no = config::msg_menu;
     config::erase_entry_from(st, config::word_col);

@@ -106,8 +106,8 @@ class Printout {
         poll();
         listing_line(cell_line(c, r));
         if (st_.cell_is_external == 1)
-          listing_line(std::string(static_cast<size_t>(margin() + 15), ' ') + "(External) " +
-                       external_text());
+          listing_line(std::string(static_cast<size_t>(margin()) + 9 + name_width(), ' ') +
+                       "(External) " + external_text());
         if (c == INT16_MAX) break;
       }
       if (r == INT16_MAX) break;
@@ -494,13 +494,23 @@ class Printout {
     }
   }
 
+  // The cell names of the listing stand in 6 characters, or in one more
+  // than the longest name of the range when that is longer (8 for the
+  // 7-character names at the far corner of a large worksheet), so that
+  // every name stays whole and the settings after it stay in line.
+  size_t name_width() const {
+    std::string longest;
+    CELCOORD(st_, job_.last_col, static_cast<int16_t>(job_.last_row), longest);
+    return std::max<size_t>(6, longest.size() + 1);
+  }
+
   static char yes_no(int16_t v) { return v == 1 ? 'N' : v == 2 ? 'Y' : ' '; }
 
   std::string cell_line(int16_t c, int16_t r) {
     std::string line(static_cast<size_t>(margin()), ' ');
     std::string name;
     CELCOORD(st_, c, r, name);
-    name.resize(6, ' ');
+    name.resize(name_width(), ' ');
     line += name;
     line += st_.cell_type == celltype::text ? 'T' : st_.cell_type == celltype::formula ? 'F' : 'V';
     line += st_.cell_decimals < 0 ? ' ' : static_cast<char>('0' + st_.cell_decimals % 10);

@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -147,6 +148,28 @@ void print_entry_at(State& st, int16_t col, std::string_view text) {
   PRTENTRY(st);
   st.entry_dirty = 1;
 }
+
+int16_t entry_shift(const State& st) {
+  int length = st.cursor_col > 26 ? 2 : 1;
+  for (int row = std::max<int>(st.cursor_row, 1); row > 0; row /= 10) ++length;
+  return static_cast<int16_t>(std::max(0, length - 5));
+}
+
+int16_t entry_col(const State& st, int col) {
+  return static_cast<int16_t>(col + entry_shift(st));
+}
+
+void show_answer_path(State& st) {
+  std::string path = "/";
+  const int last = std::min<int>(st.cmd_param_next - 1, static_cast<int>(st.cmd_params.size()) - 1);
+  for (int i = 1; i <= last; ++i) {
+    if (!st.cmd_params[i].empty()) path += st.cmd_params[i] + ",";
+  }
+  print_entry_at(st, entry_col(st, 7), path);
+  ERASEOL(st);
+  st.edit_col = st.out_col;
+}
+
 void PRTBORDR(State& st) {
   print_in(st, st.border_color);
 }

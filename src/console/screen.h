@@ -50,6 +50,23 @@ void PRTPROT(State& st);
 // entry line and `out_col` ends just after the text.
 void print_entry_at(State& st, int16_t col, std::string_view text);
 
+// The entry line begins with the cursor cell's name in a field of 5
+// columns; the prompt character stands at column 6 and what the user types
+// or is asked starts at column 7. The 6- and 7-character names of the
+// 5-digit rows of a large worksheet push all of it right by as many columns
+// as the name is longer: `entry_shift` is that push (0 for every name of up
+// to 5 characters), and `entry_col` moves a column of the plain layout by
+// it.
+int16_t entry_shift(const State& st);
+int16_t entry_col(const State& st, int col);
+
+// The command path of a dialogue that keeps its answers in `cmd_params`:
+// "/" and every non-empty answer 1 .. `cmd_param_next` - 1, each followed
+// by ",", from `entry_col` 7 in the entry colour; the rest of the line is
+// erased and `edit_col` (and `out_col`) left just after the path, where the
+// next field starts.
+void show_answer_path(State& st);
+
 // Blanks from `out_col` to `screen_width` in the colour of the area the line
 // belongs to; `out_col` is left as it was and the cursor stays hidden.
 // Nothing happens (the cursor is not hidden) when `out_col` is beyond the

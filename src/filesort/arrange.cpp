@@ -428,7 +428,7 @@ void arrange(State& st) {
   Plan plan;
   if (!ask_plan(st, plan)) return;
 
-  POSPARM(st);
+  show_answer_path(st);
   CURSOFF(st);
   show_note(st, sorting_note);
   clamp_block(st, plan);

@@ -78,6 +78,9 @@ enum class LoadEnd { finished, failed };
 struct LoadCounts {
   int64_t cut_texts = 0;
   int64_t missing_chars = 0;
+  // Cells of a worksheet file whose place lies beyond this worksheet's
+  // columns or rows (a file saved from a larger worksheet).
+  int64_t outside = 0;
 };
 
 // Shows a message for each count that is not 0, with the count, and waits

@@ -156,7 +156,14 @@ SheetLoadEnd cell_loop(State& st, SheetLoadMode mode, const Block& b, Lines& in,
     if (sheetfile::is_end(l1)) return SheetLoadEnd::complete;
     if (!in.next(l2) || !in.next(l3) || !in.next(l4) || !in.next(l5)) break;
     int32_t col = 0, row = 0;
-    if (!sheetfile::read_int(l1, 1, cols, col) || !sheetfile::read_int(l2, 1, rows, row)) continue;
+    if (!sheetfile::read_int(l1, 1, 255, col) || !sheetfile::read_int(l2, 1, 32767, row)) continue;
+    // A place beyond this worksheet: the cell is not loaded, and the end
+    // of the Load says how many were left out (a Part load asked for
+    // fewer cells on purpose).
+    if (col > cols || row > rows) {
+      if (mode != SheetLoadMode::part) ++counts.outside;
+      continue;
+    }
     const auto c = static_cast<int16_t>(col);
     const auto r = static_cast<int16_t>(row);
     if (mode == SheetLoadMode::part && (c < b.c1 || c > b.c2 || r < b.r1 || r > b.r2)) continue;

@@ -3,12 +3,14 @@
 //
 // A text entry is edited from entry-line column 8 behind a quotation mark;
 // a number or formula entry from column 7, its first character being the
-// key that started it. When the editor ends, the entry is stored in the
-// cursor cell with the cell's format kept, the cursor row is redrawn and
-// the smart cursor moves on. A formula the parser refuses either becomes
-// text (entry mode 2, and entries that begin with "KEYWORD(") or is edited
-// again with the parser's message shown. Nothing in the worksheet changes
-// until the store at the end: cancelling leaves the cell as it was.
+// key that started it (both further right, after the prompt, behind the
+// longer cell names of a large worksheet). When the editor ends, the entry
+// is stored in the cursor cell with the cell's format kept, the cursor row
+// is redrawn and the smart cursor moves on. A formula the parser refuses
+// either becomes text (entry mode 2, and entries that begin with
+// "KEYWORD(") or is edited again with the parser's message shown. Nothing
+// in the worksheet changes until the store at the end: cancelling leaves
+// the cell as it was.
 //
 // The lead characters "!", "/" and "=" typed as the first character of a
 // number entry end the edit and act as at the prompt: "!" recalculates, "/"
@@ -38,15 +40,20 @@ namespace mox {
 
 namespace {
 
-// Entry-line columns of the two kinds of field.
-constexpr int16_t text_field_col = 8;
-constexpr int16_t number_field_col = 7;
+// Entry-line columns of the two kinds of field: 8 and 7, or further right
+// behind a longer cell name.
+int16_t text_field_col(const State& st) {
+  return static_cast<int16_t>(command_col(st) + 1);
+}
+int16_t number_field_col(const State& st) {
+  return command_col(st);
+}
 
 // The width of a text field (behind the quotation mark at column 7) and of
 // a number or formula field: both end at column 80, or at the last column
 // of a narrower screen.
 int text_width(const State& st) {
-  return std::max(1, st.screen_width < 80 ? st.screen_width - 7 : 73);
+  return std::max(1, (st.screen_width < 80 ? st.screen_width - 7 : 73) - entry_shift(st));
 }
 int number_width(const State& st) {
   return text_width(st) + 1;
@@ -100,9 +107,9 @@ void smart_move(State& st, int16_t ending) {
 // The "!" key: "!" echoed at entry-line column 7 while the whole worksheet
 // is recalculated, then blanked again.
 void recalc_with_echo(State& st) {
-  print_entry_at(st, command_col, "!");
+  print_entry_at(st, command_col(st), "!");
   RECALC(st);
-  print_entry_at(st, command_col, " ");
+  print_entry_at(st, command_col(st), " ");
 }
 
 // The lead characters "!" and "=" (and "/" of a text entry) act as at the
@@ -145,7 +152,7 @@ void store_text(State& st, const std::string& text, int16_t ending) {
 void edit_text(State& st, int16_t msg) {
   for (;;) {
     st.msg_no = msg;
-    edit_field(st, text_field_col, true, 1);
+    edit_field(st, text_field_col(st), true, 1);
     const int16_t k = st.key_code;
     if (st.err_code != 0 || k == keys::cancel || k == keys::backspace) return;
     if (k == '"') continue;
@@ -175,7 +182,7 @@ bool starts_keyword(const std::string& upper_entry) {
 // an edit again at the field's start.
 void edit_number(State& st, int16_t start_pos) {
   for (int16_t pos = start_pos;; pos = 1) {
-    edit_field(st, number_field_col, false, pos);
+    edit_field(st, number_field_col(st), false, pos);
     const int16_t k = st.key_code;
     if (st.err_code != 0 || k == keys::cancel || k == keys::backspace) return;
     const std::string entry = without_trailing_blanks(st.input_buf);
@@ -191,7 +198,7 @@ void edit_number(State& st, int16_t start_pos) {
     }
     if (k == '/') {
       st.out_line = st.entry_line;
-      st.out_col = number_field_col + 1;
+      st.out_col = number_field_col(st) + 1;
       ERASEOL(st);
       command_menu(st);
       return;
@@ -226,7 +233,7 @@ void edit_number(State& st, int16_t start_pos) {
       }
       // Edited again where it was typed, with the parser's message shown.
       st.input_buf = field_of(entry, number_width(st));
-      print_entry_at(st, number_field_col, st.input_buf);
+      print_entry_at(st, number_field_col(st), st.input_buf);
       continue;
     }
     const int16_t type = st.is_constant == 1 ? st.type_number : st.type_formula;
@@ -256,15 +263,15 @@ bool cursor_cell_protected(State& st) {
 
 void start_text_entry(State& st) {
   st.input_buf = std::string(static_cast<size_t>(text_width(st)), ' ');
-  print_entry_at(st, number_field_col, "\"");
-  print_entry_at(st, text_field_col, st.input_buf);
+  print_entry_at(st, number_field_col(st), "\"");
+  print_entry_at(st, text_field_col(st), st.input_buf);
   edit_text(st, 0);
 }
 
 void start_number_entry(State& st, int16_t first) {
   st.input_buf = std::string(static_cast<size_t>(number_width(st)), ' ');
   st.input_buf[0] = static_cast<char>(first);
-  print_entry_at(st, number_field_col, st.input_buf);
+  print_entry_at(st, number_field_col(st), st.input_buf);
   st.msg_no = 0;
   edit_number(st, 2);
 }
@@ -286,8 +293,8 @@ void edit_command(State& st) {
   if (st.cell_type == celltype::empty) return;
   if (st.cell_type == st.type_text && st.entry_mode == 0) {
     st.input_buf = field_of(st.cell_text, text_width(st));
-    print_entry_at(st, number_field_col, "\"");
-    print_entry_at(st, text_field_col, st.input_buf);
+    print_entry_at(st, number_field_col(st), "\"");
+    print_entry_at(st, text_field_col(st), st.input_buf);
     edit_text(st, 1);
     return;
   }
@@ -295,7 +302,7 @@ void edit_command(State& st) {
   DECODE(st);
   if (st.err_code != 0) return;
   st.input_buf = field_of(st.work_text, number_width(st));
-  print_entry_at(st, number_field_col, st.input_buf);
+  print_entry_at(st, number_field_col(st), st.input_buf);
   st.msg_no = msgs::clear_lines;
   edit_number(st, 1);
 }

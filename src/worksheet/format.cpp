@@ -31,8 +31,6 @@ namespace {
 constexpr int16_t msg_range = 33;
 constexpr int16_t msg_option = 34;
 constexpr int16_t msg_width = 85;
-// Entry-line column of the range answer, after "/Format,".
-constexpr int16_t range_col = 15;
 constexpr int16_t max_width = 75;
 
 enum Option : int16_t {
@@ -106,6 +104,8 @@ const OptionKey* find_option(int16_t key) {
 
 // The range the command works on: the typed text and its corners.
 struct Range {
+  // The entry-line column of the answer, just after "/Format,".
+  int16_t answer_col = 0;
   std::string text;
   bool all = false;
   int16_t col1 = 1, row1 = 1, col2 = 1, row2 = 1;
@@ -132,12 +132,13 @@ bool protect_applies(char answer, int16_t type) {
   }
 }
 
-// Asks for the range (message 33, an empty default at column 15). False
-// when the user gave up.
+// Asks for the range (message 33, an empty default just after "/Format,",
+// at column 15 behind a short cell name). False when the user gave up.
 bool ask_range(State& st, Range& range) {
   show_command_path(st, {"Format"});
+  range.answer_col = st.out_col;
   st.msg_no = msg_range;
-  CELRANGE(st, range_col, "");
+  CELRANGE(st, range.answer_col, "");
   if (st.key_code == keys::cancel || st.key_code == keys::backspace) return false;
   range.text = trim_blanks(st.input_buf);
   if (range.text.empty()) CELCOORD(st, st.cursor_col, st.cursor_row, range.text);
@@ -152,7 +153,7 @@ bool ask_range(State& st, Range& range) {
 
 // The entry-line column just after the range answer and its comma.
 int16_t option_col(const Range& range) {
-  return static_cast<int16_t>(range.text.size() + range_col + 1);
+  return static_cast<int16_t>(range.text.size() + range.answer_col + 1);
 }
 
 // Reads the answer of Decimals: n in `places` (-1 for not set, 14 floating,
@@ -296,7 +297,10 @@ Next run_option(State& st, const Range& range, const OptionKey& option) {
     if (option.option == opt_decimals && st.manual_recalc == 1) recalc_range(st, range);
   }
   if (option.option == opt_decimals && st.manual_recalc == 0) RECALC(st);
-  show_address(st, st.cursor_col, st.cursor_row);
+  // The walk over the cells showed their names; the option question
+  // follows the cursor cell's name and the path again.
+  show_cursor_prompt(st);
+  show_command_path(st, {"Format", range.text});
   draw_cell(st, st.cursor_col, st.cursor_row, true);
   return Next::done;
 }
@@ -306,7 +310,7 @@ Next run_width(State& st, const Range& range) {
   add_to_path(st, "Width");
   const int16_t first = range.all ? 1 : range.col1;
   const int16_t last = range.all ? 255 : range.col2;
-  const auto col = static_cast<int16_t>(range.text.size() + range_col + 7);
+  const auto col = static_cast<int16_t>(range.text.size() + range.answer_col + 7);
   std::string shown = std::to_string(st.col_width[first]);
   for (;;) {
     st.msg_no = msg_width;

@@ -15,9 +15,15 @@ namespace {
 
 constexpr int16_t goto_prompt_msg = 49;
 // Entry-line columns of the second key's echo and of the row field.
-constexpr int16_t echo_col = command_col + 1;
-constexpr int16_t row_col_one_letter = command_col + 2;
-constexpr int16_t row_col_two_letters = command_col + 3;
+int16_t echo_col(const State& st) {
+  return static_cast<int16_t>(command_col(st) + 1);
+}
+int16_t row_col_one_letter(const State& st) {
+  return static_cast<int16_t>(command_col(st) + 2);
+}
+int16_t row_col_two_letters(const State& st) {
+  return static_cast<int16_t>(command_col(st) + 3);
+}
 // The row field holds 4 digits, or 5 when the worksheet has more rows.
 int row_field_width(const State& st) {
   return st.memory_kb > 0 && st.max_rows > 9999 ? 5 : 4;
@@ -68,14 +74,14 @@ bool read_row(State& st, int16_t col, char first) {
 void go_to_address(State& st) {
   const int16_t first = st.key_code;
   int col = limit_col(st, first - 64);
-  print_entry_at(st, echo_col, std::string(1, static_cast<char>(first)));
+  print_entry_at(st, echo_col(st), std::string(1, static_cast<char>(first)));
   for (;;) {
-    const int16_t k = read_goto_key(st, row_col_one_letter);
+    const int16_t k = read_goto_key(st, row_col_one_letter(st));
     if (k == keys::ctrl_c || k == keys::backspace || k == keys::escape) return;
     if (is_letter(k)) {
       col = 26 * col + (k - 64);
-      print_entry_at(st, row_col_one_letter, std::string(1, static_cast<char>(k)));
-      if (!read_row(st, row_col_two_letters, 0)) return;
+      print_entry_at(st, row_col_one_letter(st), std::string(1, static_cast<char>(k)));
+      if (!read_row(st, row_col_two_letters(st), 0)) return;
       st.cursor_col = limit_col(st, col);
       st.last_direction = 0;
       return;
@@ -90,8 +96,8 @@ void go_to_address(State& st) {
       beep(st);
       continue;
     }
-    print_entry_at(st, row_col_one_letter, std::string(1, static_cast<char>(k)));
-    if (!read_row(st, row_col_one_letter, static_cast<char>(k))) return;
+    print_entry_at(st, row_col_one_letter(st), std::string(1, static_cast<char>(k)));
+    if (!read_row(st, row_col_one_letter(st), static_cast<char>(k))) return;
     st.cursor_col = limit_col(st, col);
     st.last_direction = 0;
     return;
@@ -101,11 +107,11 @@ void go_to_address(State& st) {
 }  // namespace
 
 void go_to(State& st) {
-  print_entry_at(st, command_col, "=");
+  print_entry_at(st, command_col(st), "=");
   ERASEOL(st);
   for (;;) {
-    const int16_t k = read_goto_key(st, echo_col);
-    auto echo = [&](const char* text) { print_entry_at(st, echo_col, text); };
+    const int16_t k = read_goto_key(st, echo_col(st));
+    auto echo = [&](const char* text) { print_entry_at(st, echo_col(st), text); };
     switch (k) {
       case keys::enter:
       case keys::escape:

@@ -36,7 +36,8 @@ constexpr int16_t msg_row = 54;
 constexpr int16_t msg_column = 55;
 constexpr int16_t msg_moving = 81;
 constexpr int16_t msg_no_room = 90;
-// Entry-line columns: the key after "/Insert,", the row field after
+// Entry-line columns behind a short cell name (`entry_col` moves them
+// behind a longer one): the key after "/Insert,", the row field after
 // "/Insert,Row," and the column field after "/Insert,Column,".
 constexpr int16_t key_col = 15;
 constexpr int16_t row_field_col = 19;
@@ -147,8 +148,9 @@ Ask ask_row(State& st) {
   std::string shown(static_cast<size_t>(width), ' ');
   for (;;) {
     st.msg_no = msg_row;
-    open_field(st, row_field_col, shown, width);
-    EDITFLD(st, st.entry_line, row_field_col, {.comma_ends = true, .digits_only = true});
+    open_field(st, entry_col(st, row_field_col), shown, width);
+    EDITFLD(st, st.entry_line, entry_col(st, row_field_col),
+            {.comma_ends = true, .digits_only = true});
     if (st.key_code == keys::cancel) return Ask::cancel;
     if (st.key_code == keys::backspace) return Ask::back;
     shown = st.input_buf;
@@ -156,7 +158,7 @@ Ask ask_row(State& st) {
     if (n == 0) {
       n = st.cursor_row;
       shown = std::to_string(n);
-      print_entry_at(st, row_field_col, shown);
+      print_entry_at(st, entry_col(st, row_field_col), shown);
     }
     if (n >= st.max_rows) {
       beep(st);
@@ -174,8 +176,8 @@ Ask ask_column(State& st) {
   std::string shown = col_letters(st.cursor_col);
   for (;;) {
     st.msg_no = msg_column;
-    open_field(st, column_field_col, shown, 2);
-    KEYBOARD(st, st.entry_line, column_field_col);
+    open_field(st, entry_col(st, column_field_col), shown, 2);
+    KEYBOARD(st, st.entry_line, entry_col(st, column_field_col));
     if (st.key_code == keys::cancel) return Ask::cancel;
     if (st.key_code == keys::backspace) return Ask::back;
     shown = st.input_buf;
@@ -201,13 +203,13 @@ void insert_command(State& st) {
   int16_t msg = msg_insert;
   for (;;) {
     st.out_line = st.entry_line;
-    st.out_col = key_col;
+    st.out_col = entry_col(st, key_col);
     ERASEOL(st);
     CURSON(st);
-    const int16_t key = ask_key(st, key_col, msg);
+    const int16_t key = ask_key(st, entry_col(st, key_col), msg);
     msg = msg_insert;
     if (key == keys::cancel || key == keys::backspace) return;
-    st.out_col = key_col;
+    st.out_col = entry_col(st, key_col);
     if (key == 'R') {
       if (st.last_row >= st.max_rows) {
         msg = msg_no_room;

@@ -27,7 +27,9 @@ namespace mox {
 namespace {
 
 // The command word stands right after the "/" of the menu.
-constexpr int16_t word_col = command_col + 1;
+int16_t word_col(const State& st) {
+  return static_cast<int16_t>(command_col(st) + 1);
+}
 
 // Shows the command path "/" `word` "," and reads one key, folded to upper
 // case, with message `msg` shown and the cursor just after the path.
@@ -264,10 +266,10 @@ bool run_command(State& st, int16_t k) {
 
 void command_menu(State& st) {
   trapped(st, [&] {
-    print_entry_at(st, command_col, "/");
+    print_entry_at(st, command_col(st), "/");
     ERASEOL(st);
     for (;;) {
-      const int16_t k = ask_key(st, word_col, msgs::command_menu);
+      const int16_t k = ask_key(st, word_col(st), msgs::command_menu);
       if (st.err_code != 0 || k == keys::backspace || k == keys::cancel || k == keys::enter) return;
       if (run_command(st, k)) return;
     }

@@ -29,7 +29,6 @@ constexpr int16_t no_moxtab4_msg = 23;
 constexpr int16_t quit_question_msg = 7;
 constexpr int16_t quit_answer_col = 13;
 
-
 // Clears the worksheet and the screen and draws the empty window: the first
 // start, and the start again after Zap.
 void clear_worksheet(State& st) {
@@ -126,12 +125,12 @@ Next prompt(State& st, bool after_display) {
   st.key_waiting = 0;
   show_address(st, st.cursor_col, st.cursor_row);
   st.out_line = st.entry_line;
-  st.out_col = command_col;
+  st.out_col = command_col(st);
   if (st.entry_dirty == 1) {
     ERASEOL(st);
     st.entry_dirty = 0;
   }
-  POSCURSR(st, st.entry_line, command_col);
+  POSCURSR(st, st.entry_line, command_col(st));
   CURSON(st);
   // A screen cut to fit the terminal is told once, over the status lines,
   // until the next key.
@@ -139,7 +138,7 @@ Next prompt(State& st, bool after_display) {
     const std::string note = std::move(st.screen_note);
     st.screen_note.clear();
     SHOWMSG(st, note);
-    POSCURSR(st, st.entry_line, command_col);
+    POSCURSR(st, st.entry_line, command_col(st));
   }
   for (;;) {
     if (!after_display && st.redraw_pending != 0) return Next::movement;
@@ -155,9 +154,9 @@ Next prompt(State& st, bool after_display) {
 }
 
 void recalculate_on_request(State& st) {
-  print_entry_at(st, command_col, "!");
+  print_entry_at(st, command_col(st), "!");
   RECALC(st);
-  print_entry_at(st, command_col, " ");
+  print_entry_at(st, command_col(st), " ");
 }
 
 void run_debug(State& st) {
@@ -166,7 +165,7 @@ void run_debug(State& st) {
 }
 
 void delete_cursor_row(State& st) {
-  print_entry_at(st, command_col, "^Y");
+  print_entry_at(st, command_col(st), "^Y");
   st.delete_at = st.cursor_row;
   int16_t this_row = 1;
   DELETE(st, this_row);
@@ -179,7 +178,7 @@ void delete_cursor_row(State& st) {
 // of the cursor cell do not cover it before the next key. Returns false in
 // that case.
 bool insert_cursor_row(State& st) {
-  print_entry_at(st, command_col, "^N");
+  print_entry_at(st, command_col(st), "^N");
   st.insert_at = st.cursor_row;
   st.key_code = keys::ctrl_n;
   cmd_insert(st);
@@ -343,7 +342,7 @@ void hand_over(State& st, char letter) {
 void cmd_quit(State& st) {
   show_command_path(st, {"Quit"});
   if (st.sheet_changed == 1) {
-    const int16_t answer = ask_key(st, quit_answer_col, quit_question_msg);
+    const int16_t answer = ask_key(st, entry_col(st, quit_answer_col), quit_question_msg);
     if (answer == 'S') {
       hand_over(st, 'S');
       return;

@@ -137,12 +137,7 @@ Next status_display(State& st) {
 
   // The cursor cell's name stands before the prompt; the 6- and
   // 7-character names of 5-digit rows push the prompt to the right.
-  std::string name;
-  CELCOORD(st, st.cursor_col, st.cursor_row, name);
-  const auto at =
-      static_cast<int16_t>(std::max<int>(prompt_col, static_cast<int>(name.size()) + 1));
-  if (at > prompt_col) print_entry_at(st, 1, name);
-  print_entry_at(st, at, ">");
+  show_cursor_prompt(st);
   if (st.entry_dirty == 1) ERASEOL(st);
   st.entry_dirty = 0;
   // The arrow, or a blank where an arrow of an earlier move may stand.

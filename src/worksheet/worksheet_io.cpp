@@ -2,14 +2,23 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "store/celcoord.h"
 #include "worksheet/view.h"
 
 namespace mox {
 
+void show_cursor_prompt(State& st) {
+  std::string name;
+  CELCOORD(st, st.cursor_col, st.cursor_row, name);
+  if (name.size() < 5) name.resize(5, ' ');
+  print_entry_at(st, 1, name);
+  print_entry_at(st, prompt_col(st), ">");
+}
+
 void show_command_path(State& st, const std::vector<std::string>& words) {
   std::string path = "/";
   for (const std::string& w : words) path += w + ",";
-  print_entry_at(st, command_col, path);
+  print_entry_at(st, command_col(st), path);
   ERASEOL(st);
   st.edit_col = st.out_col;
 }
@@ -24,7 +33,7 @@ void add_to_path(State& st, std::string_view word) {
 
 void erase_entry_line(State& st) {
   st.out_line = st.entry_line;
-  st.out_col = command_col;
+  st.out_col = command_col(st);
   ERASEOL(st);
 }
 

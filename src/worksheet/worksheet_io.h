@@ -4,7 +4,8 @@
 // The entry line has the cursor cell's name in columns 1 to 5, the prompt
 // character in column 6 and, from column 7, what the user is doing: the
 // command path ("/" and each word or answer chosen so far, each followed by
-// ","), echoed keys and the fields being edited. Everything printed there
+// ","), echoed keys and the fields being edited; all of it moves right
+// behind a longer cell name (`entry_shift`). Everything printed there
 // through these helpers marks the line dirty (`entry_dirty` 1), so the next
 // prompt erases it. None of these helpers installs the error trap: they run
 // inside the command that calls them, whose trap covers them.
@@ -21,9 +22,21 @@
 namespace mox {
 
 // Entry-line column of the prompt character, and of the first typed or
-// echoed character.
-inline constexpr int16_t prompt_col = 6;
-inline constexpr int16_t command_col = 7;
+// echoed character: 6 and 7, pushed right by a cursor cell name longer than
+// 5 characters (`entry_shift`).
+inline int16_t prompt_col(const State& st) {
+  return entry_col(st, 6);
+}
+inline int16_t command_col(const State& st) {
+  return entry_col(st, 7);
+}
+
+// Writes the cursor cell's name (blank-padded to 5 characters) and the
+// prompt character after it. A progress display of a longer name (a
+// recalculation, a command's walk over its cells) leaves characters behind
+// a shorter one and covers the prompt; this puts the start of the line
+// right again.
+void show_cursor_prompt(State& st);
 
 // Shows the command path from column 7: "/" and then each of `words`
 // followed by "," ({"Format", "A1:B3"} shows "/Format,A1:B3,"). The rest of

@@ -481,5 +481,28 @@ TEST_F(PrintTest, TheLastRowsOfAWorksheetMadeLargeWithMemory) {
   EXPECT_NE(t.printer.bytes.find("32767 two"), std::string::npos) << visible(t.printer.bytes);
 }
 
+// The listing's names at the far corner have 7 characters: each stays whole
+// and the settings after them stay in one column.
+TEST_F(PrintTest, TheCellListingKeepsTheFarCornerNamesWhole) {
+  State& st = t.st;
+  st.memory_kb = 8192;
+  st.max_cols = 64;
+  st.max_rows = 32767;
+  ZAP(st);
+  put(63, 32766, "\"far");
+  put(64, 32767, "5");
+  put(1, 1, "1");
+  ASSERT_TRUE(print(to_printer("A1:BL32767", "C"))) << t.screen();
+  const std::string& out = t.printer.bytes;
+  const size_t a1 = out.find("A1      V");
+  const size_t bk = out.find("BK32766 T");
+  const size_t bl = out.find("BL32767 V");
+  ASSERT_NE(a1, std::string::npos) << visible(out);
+  ASSERT_NE(bk, std::string::npos) << visible(out);
+  ASSERT_NE(bl, std::string::npos) << visible(out);
+  EXPECT_EQ(bk - out.rfind('\n', bk), bl - out.rfind('\n', bl));
+  EXPECT_EQ(a1 - out.rfind('\n', a1), bl - out.rfind('\n', bl));
+}
+
 }  // namespace
 }  // namespace mox::test

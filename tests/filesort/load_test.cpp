@@ -461,6 +461,34 @@ TEST_F(LoadTest, TextsLongerThanACellHoldsAreCutAndCounted) {
   EXPECT_EQ(t.started().back(), "MOXTAB2") << t.screen();
 }
 
+// A file saved from a larger worksheet: the cells that have no place here
+// are left out and counted; a Part load, which asks for fewer, is silent.
+TEST_F(LoadTest, CellsBeyondTheWorksheetAreCounted) {
+  ASSERT_EQ(t.st.max_cols, 64);
+  ASSERT_EQ(t.st.max_rows, 256);
+  t.write_file("WIDE", sheet({" 1 ",   " 1 ",     "V", " 5 ", "5",  //
+                              " 65 ",  " 1 ",     "V", " 6 ", "6",  //
+                              " 255 ", " 32767 ", "V", " 7 ", "7",  //
+                              " 2 ",   " 257 ",   "V", " 8 ", "8",  //
+                              " 64 ",  " 256 ",   "V", " 9 ", "9"}));
+  t.st.double_escape = 0;
+  t.st.key_code = 'L';
+  t.type("WIDE\rA");
+  t.run("MOXTAB4");
+  EXPECT_TRUE(t.shows("3 cells lie beyond the worksheet and were not loaded. Press ENTER."))
+      << t.screen();
+  fetch_value(t.st, 1, 1);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(5));
+  fetch_value(t.st, 64, 256);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(9));
+  t.keys.keys.clear();
+  ZAP(t.st);
+  run('L', "WIDE\rPA1:BL256\r");
+  EXPECT_FALSE(t.shows("beyond the worksheet")) << t.screen();
+  fetch_value(t.st, 64, 256);
+  EXPECT_EQ(t.st.cell_value, Decimal::from_int(9));
+}
+
 TEST_F(LoadTest, WidthsBeyondTheWorksheetAreIgnored) {
   Lines widths;
   for (int c = 1; c <= 70; ++c) widths.push_back(" " + std::to_string(c % 20) + " ");
@@ -579,8 +607,9 @@ TEST_F(LoadTest, DamagedRecordsStoreNothingOutsideTheWorksheet) {
     recs.insert(recs.end(), {" 2 ", " 9 ", "T", "sound", ""});
     const std::string bytes = sheet(recs);
     t.write_file("BAD", bytes);
-    // A text cut to what its cell holds is reported, and the load waits.
-    if (rec[2] == "T") t.type("\r");
+    // A text cut to what its cell holds, and a cell whose place lies
+    // beyond the worksheet, are reported, and the load waits.
+    if (rec[2] == "T" || rec[0] == " 65 " || rec[1] == " 257 ") t.type("\r");
     load_core("BAD");
     RETRIEVE(t.st, 2, 9);
     EXPECT_EQ(t.st.cell_text, "sound");

@@ -75,6 +75,48 @@ TEST_F(LargeSheetTest, GoToAndTheBorderReachTheLastRow) {
   EXPECT_EQ(t.st.cell_value, Decimal::from_int(2 * kRows));
 }
 
+// Whatever is typed or asked on the entry line starts after the prompt,
+// which follows the cell name of 6 or 7 characters: entries, go-to, the
+// menu and the dialogues of all three command programs.
+TEST_F(LargeSheetTest, TheEntryLineStartsAfterALongName) {
+  const struct {
+    const char* keys;
+    const char* shown;
+  } table[] = {
+      {"=BL32767\r123", "BL32767>123"},
+      {"=BL32767\r'far", "BL32767>\"far"},
+      {"=BL32767\r=B", "BL32767>=B"},
+      {"=A10000\r/FA10000\r", "A10000>/Format,A10000,"},
+      {"=A10000\r/IR", "A10000>/Insert,Row,"},
+      {"=BL32767\r/XC", "BL32767>/Xternal,TABX,"},
+      {"=BL32767\r/P", "BL32767>/Print,ALL"},
+      {"=BL32767\r/CM", "BL32767>/Configure,Matrix,64"},
+      {"=BL32767\r/S", "BL32767>/Save,"},
+      // Matrix puts the cursor on A1: no trace of the longer name is left.
+      {"=BL32767\r/CM\r32767\r", "A1   >/Configure,"},
+      {"=BL32767\r123\r/E\r", "BL32767>123"},
+      // The recalculation after Format shows the far corner's name as it
+      // goes; the option question follows A1's name and the path again.
+      {"=A1\r/FALL\rD4\r", "A1   >/Format,ALL,"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.keys);
+    t.keys.keys.clear();
+    t.type(c.keys);
+    t.run("MOXTAB2");
+    const std::string shown = c.shown;
+    EXPECT_EQ(t.entry().substr(0, shown.size()), shown) << t.screen();
+    t.keys.keys.clear();
+    t.type("\x1b\x1b\x1b");
+    t.run("MOXTAB2");
+  }
+  // Back on A1 the line is laid out as on a small worksheet.
+  t.keys.keys.clear();
+  t.type("=A1\r/CMY");
+  t.run("MOXTAB2");
+  EXPECT_EQ(t.entry().substr(0, 26), "A1   >/Configure,Matrix,64") << t.screen();
+}
+
 TEST_F(LargeSheetTest, InsertAndDeleteMoveEveryRow) {
   for (int r = 1; r < kRows; ++r) {
     set_entry(t.st, std::to_string(r));

@@ -2,8 +2,9 @@
 # A worksheet made large from the command line in the real executable:
 # MEMORY with 64 columns and 32767 lines, the free memory in megabytes and
 # gigabytes on the status line, go-to to the last row with its 5-digit
-# number in the row border, and a formula naming a 5-digit row. A MEMORY
-# beyond what the machine has ends the start with the RAM message.
+# number in the row border, a formula naming a 5-digit row, and an entry
+# typed after a 7-character name. A MEMORY beyond what the machine has
+# ends the start with the RAM message.
 # Usage: bash large.sh <path of moxtab>
 set -u
 moxtab="${1:?usage: large.sh <path of moxtab>}"
@@ -26,6 +27,13 @@ tm send-keys -t big Up 5 Enter Down
 wait_at A32767
 tm send-keys -t big '+A32766*3' Enter
 wait_for '^32767 +15\.00' || fail "the formula naming a 5-digit row has no value"
+# What is typed after a 7-character name starts after its prompt.
+tm send-keys -t big = B L 32767 Enter
+wait_at BL32767
+tm send-keys -t big 12
+wait_for '^BL32767>12 *$' || fail "the entry covers the prompt after a 7-character name"
+tm send-keys -t big Enter
+wait_for '^BL32767>$' || fail "the entry was not stored at BL32767"
 tm send-keys -t big / q y
 check_restored 0
 
