@@ -123,8 +123,9 @@ void FORMULA(State& st, const std::string& text, std::string& code, Decimal& res
 // Keeps `code`, the translation of the formula cell (col, row) that has
 // just been stored from the current-cell fields, compiled in the State's
 // memo, so that the next recalculation runs it without reading the cell's
-// record or translating its text. Nothing is kept for a cell holding the
-// error marker (it is translated again, as always).
+// record or translating its text. A cell holding the error marker is kept
+// only when its record shows its own code for the error, as a run of the
+// code would show it.
 void keep_compiled(State& st, int16_t col, int16_t row, const std::string& code);
 
 }  // namespace mox

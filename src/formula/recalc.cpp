@@ -295,7 +295,7 @@ void RECALC(State& st, int16_t col, int16_t row) {
 }
 
 void keep_compiled(State& st, int16_t col, int16_t row, const std::string& code) {
-  if (code.empty() || st.cell_type != celltype::formula || st.cell_value.is_error_marker()) return;
+  if (code.empty() || st.cell_type != celltype::formula) return;
   if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return;
   const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
                      static_cast<size_t>(col - 1);
