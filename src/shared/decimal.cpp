@@ -384,10 +384,10 @@ Decimal Decimal::sum_general(int64_t ka, int64_t kb) {
   b.key_ = kb;
   return DA::add(a, b);
 }
-Decimal operator*(const Decimal& a, const Decimal& b) {
+Decimal operator*(Decimal a, Decimal b) {
   return DA::mul(a, b);
 }
-Decimal operator/(const Decimal& a, const Decimal& b) {
+Decimal operator/(Decimal a, Decimal b) {
   return DA::div(a, b);
 }
 Decimal decimal_detail::long_quotient(const Decimal& a, const Decimal& b) {

@@ -175,8 +175,9 @@ class Decimal {
 
   friend Decimal operator+(const Decimal& a, const Decimal& b) { return sum(a.key_, b.key_); }
   friend Decimal operator-(const Decimal& a, const Decimal& b) { return sum(a.key_, -b.key_); }
-  friend Decimal operator*(const Decimal& a, const Decimal& b);
-  friend Decimal operator/(const Decimal& a, const Decimal& b);
+  // Taken by value: a Decimal is one word and travels in a register.
+  friend Decimal operator*(Decimal a, Decimal b);
+  friend Decimal operator/(Decimal a, Decimal b);
   Decimal operator-() const;
   Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
   Decimal& operator-=(const Decimal& b) { return *this = *this - b; }
