@@ -99,6 +99,17 @@ int main() {
       }
     sink += x;
   });
+  // The same step by 3, which takes the long division.
+  const Decimal three = Decimal::from_int(3);
+  const double chain3 = ns_per_op(ops, [&] {
+    Decimal x = Decimal::from_int(1);
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) {
+        x = (x + y[i]) / three;
+        ROUND(x, 2);
+      }
+    sink += x;
+  });
   const double cmp = ns_per_op(ops, [&] {
     size_t less = 0;
     for (int r = 0; r < rounds; ++r)
@@ -148,6 +159,7 @@ int main() {
   std::printf("  by 2, 4, 5, 8 ...   %7.2f ns\n", div_exact);
   std::printf("ROUND to 2 places    %7.2f ns\n", round2);
   std::printf("(x + y) / 2, ROUND   %7.2f ns  (chained: each step waits for the last)\n", chain);
+  std::printf("(x + y) / 3, ROUND   %7.2f ns  (chained, by the long division)\n", chain3);
   std::printf("decimal compare      %7.2f ns\n", cmp);
   std::printf("image round trip     %7.2f ns\n", image);
   std::printf("  to_image           %7.2f ns\n", store);
