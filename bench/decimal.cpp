@@ -62,6 +62,54 @@ int main() {
       for (size_t i = 0; i < n; ++i) out[i] = a[i] / b[i];
     sink += out[n / 5];
   });
+  // Divisors with a short reciprocal (2, 4, 5, 8 and their multiples by
+  // powers of ten), as in averages and halves.
+  std::vector<Decimal> exact(n);
+  const char* divisors[] = {"2", "4", "5", "8", "0.5", "20", "100", "1.25"};
+  for (size_t i = 0; i < n; ++i) exact[i] = Decimal::parse(divisors[i % 8]);
+  const double div_exact = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) out[i] = a[i] / exact[i];
+    sink += out[n / 6];
+  });
+  const double round2 = ns_per_op(ops, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) {
+        Decimal x = a[i];
+        ROUND(x, 2);
+        out[i] = x;
+      }
+    sink += out[n / 8];
+  });
+  // A recalculation's dependent step, a cell from its neighbour:
+  // x = ROUND((x + y) / 2, 2), each step waiting for the one before, with
+  // y between 1 and 10 in steps of .01, so that x stays in that range too.
+  const Decimal two = Decimal::from_int(2);
+  std::vector<Decimal> y(n);
+  for (size_t i = 0; i < n; ++i) {
+    y[i] = Decimal::from_int(1) + Decimal::from_int(9) * rnd.next();
+    ROUND(y[i], 2);
+  }
+  const double chain = ns_per_op(ops, [&] {
+    Decimal x = Decimal::from_int(1);
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) {
+        x = (x + y[i]) / two;
+        ROUND(x, 2);
+      }
+    sink += x;
+  });
+  // The same step by 3, which takes the long division.
+  const Decimal three = Decimal::from_int(3);
+  const double chain3 = ns_per_op(ops, [&] {
+    Decimal x = Decimal::from_int(1);
+    for (int r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < n; ++i) {
+        x = (x + y[i]) / three;
+        ROUND(x, 2);
+      }
+    sink += x;
+  });
   const double cmp = ns_per_op(ops, [&] {
     size_t less = 0;
     for (int r = 0; r < rounds; ++r)
@@ -108,6 +156,10 @@ int main() {
   std::printf("decimal add          %7.2f ns\n", add);
   std::printf("decimal multiply     %7.2f ns\n", mul);
   std::printf("decimal divide       %7.2f ns\n", div);
+  std::printf("  by 2, 4, 5, 8 ...   %7.2f ns\n", div_exact);
+  std::printf("ROUND to 2 places    %7.2f ns\n", round2);
+  std::printf("(x + y) / 2, ROUND   %7.2f ns  (chained: each step waits for the last)\n", chain);
+  std::printf("(x + y) / 3, ROUND   %7.2f ns  (chained, by the long division)\n", chain3);
   std::printf("decimal compare      %7.2f ns\n", cmp);
   std::printf("image round trip     %7.2f ns\n", image);
   std::printf("  to_image           %7.2f ns\n", store);

@@ -37,90 +37,16 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 namespace {
 
-constexpr uint64_t kP10[20] = {1ULL,
-                               10ULL,
-                               100ULL,
-                               1000ULL,
-                               10000ULL,
-                               100000ULL,
-                               1000000ULL,
-                               10000000ULL,
-                               100000000ULL,
-                               1000000000ULL,
-                               10000000000ULL,
-                               100000000000ULL,
-                               1000000000000ULL,
-                               10000000000000ULL,
-                               100000000000000ULL,
-                               1000000000000000ULL,
-                               10000000000000000ULL,
-                               100000000000000000ULL,
-                               1000000000000000000ULL,
-                               10000000000000000000ULL};
+using namespace decimal_detail;
 
-// Half of 10^r: the smallest dropped part that rounds up.
-constexpr uint64_t kHalf[20] = {0,
-                                5ULL,
-                                50ULL,
-                                500ULL,
-                                5000ULL,
-                                50000ULL,
-                                500000ULL,
-                                5000000ULL,
-                                50000000ULL,
-                                500000000ULL,
-                                5000000000ULL,
-                                50000000000ULL,
-                                500000000000ULL,
-                                5000000000000ULL,
-                                50000000000000ULL,
-                                500000000000000ULL,
-                                5000000000000000ULL,
-                                50000000000000000ULL,
-                                500000000000000000ULL,
-                                5000000000000000000ULL};
-
-constexpr uint64_t kCoefMin = 10000000000000ULL;   // 10^13
-constexpr uint64_t kCoefEnd = 100000000000000ULL;  // 10^14
-constexpr int kMinExp = -77;                       // exponent byte 1
-constexpr int kMaxExp = 49;                        // exponent byte 127
-constexpr int kExpBias = 78;                       // exponent byte = exponent + 78
-
-__extension__ typedef unsigned __int128 u128;
+constexpr int kMinExp = -77;  // exponent byte 1
+constexpr int kMaxExp = 49;   // exponent byte 127
 
 // Number of decimal digits of m > 0.
 inline int digits64(uint64_t m) {
   const int bits = 64 - __builtin_clzll(m);
   const int t = (bits * 1233) >> 12;
   return t + (m >= kP10[t] ? 1 : 0);
-}
-
-// Reciprocals for dividing by 10^r with one multiplication: R = ceil(2^(64+k)
-// / 10^r) with 2^k <= 10^r < 2^(k+1). floor(m x R / 2^(64+k)) is exactly
-// floor(m / 10^r) for every m below 2^63 (the error m/2^(64+k) stays under
-// 1/10^r), which covers every magnitude the arithmetic forms.
-struct Reciprocal {
-  uint64_t mul;
-  int shift;
-};
-struct ReciprocalTable {
-  Reciprocal r[20];
-  constexpr ReciprocalTable() : r() {
-    r[0] = {0, 0};
-    for (int i = 1; i < 20; ++i) {
-      const int k = 63 - __builtin_clzll(kP10[i]);
-      const u128 num = static_cast<u128>(1) << (64 + k);
-      r[i] = {static_cast<uint64_t>((num + kP10[i] - 1) / kP10[i]), k};
-    }
-  }
-};
-constexpr ReciprocalTable kRecip;
-
-// m / 10^r for m < 2^63.
-inline uint64_t div_p10(uint64_t m, int r) {
-  if (r == 0) return m;
-  const u128 p = static_cast<u128>(m) * kRecip.r[r].mul;
-  return static_cast<uint64_t>(p >> 64) >> kRecip.r[r].shift;
 }
 
 // 128-by-64 division whose quotient fits 64 bits.
@@ -154,6 +80,71 @@ struct BcdTables {
   }
 };
 constexpr BcdTables kBcd;
+
+// Divisors whose reciprocal is a short decimal: a coefficient whose digits,
+// without their trailing zeros, are 2^p (p <= 7) or 5^q (q <= 7), so that
+// 1/d = m / 10^t with m = 10^t / d of r0 + 1 <= 5 digits (a / 2 is a x 5 /
+// 10). The quotient by such a divisor is the exact product P = ca x m times
+// a power of ten, rounded once to 14 digits, which is the correctly rounded
+// quotient the long division gives as well. P has 14 + r0 or 15 + r0
+// digits; the shorter one is taken ten times (still exact), so that the
+// rounding always drops r0 + 1 digits with the entry's own reciprocal and
+// nothing on the way branches on the digits of the dividend.
+//
+// A slot is found by a multiplicative hash of the coefficient; kDivisorHash
+// puts the fifteen coefficients in fifteen different slots of sixteen, and a
+// coefficient that is not one of them finds a slot holding another one or
+// the free slot's 0. The table's constructor checks both that and the range
+// of the reciprocals, and the build stops if either fails.
+struct alignas(64) ExactDivisor {  // one cache line
+  uint64_t coef = 0;   // the divisor's 14-digit coefficient (0 in the free slot)
+  uint64_t wide = 0;   // the least ca for which ca x m has 15 + r0 digits
+  uint64_t mul = 0;    // m
+  uint64_t mul10 = 0;  // 10 m
+  uint64_t half = 0;   // 10^(r0 + 1) / 2
+  uint64_t recip = 0;  // the reciprocal of 10^(r0 + 1) (see kRecip)
+  int shift = 0;
+  int exp = 0;  // a / b = q x 10^(exp(a) - exp(b) + exp + 1) for a wide product, one less else
+};
+constexpr uint64_t kDivisorHash = 0xb423a1cd59e71b0fULL;
+constexpr int divisor_slot(uint64_t coef) {
+  return static_cast<int>((coef * kDivisorHash) >> 60);
+}
+struct ExactDivisorTable {
+  ExactDivisor slot[16];
+  bool sound = true;
+  constexpr ExactDivisorTable() : slot() {
+    for (int i = 0; i < 15; ++i) {
+      // d = 2^i for i < 8, else 5^(i - 7); 1/d = m / 10^t.
+      const bool two = i < 8;
+      const int t = two ? i : i - 7;
+      uint64_t d = 1;
+      for (int j = 0; j < t; ++j) d *= two ? 2 : 5;
+      const uint64_t m = kP10[t] / d;
+      int dd = 0;  // digits of d
+      while (kP10[dd] <= d) ++dd;
+      int r0 = -1;  // digits of m, less one
+      while (kP10[r0 + 1] <= m) ++r0;
+      const uint64_t coef = d * kP10[14 - dd];  // b = coef x 10^exp(b)
+      ExactDivisor& x = slot[divisor_slot(coef)];
+      if (x.coef != 0) sound = false;
+      const uint64_t limit = kP10[14 + r0];  // P at or above it has 15 + r0 digits
+      const Reciprocal& rc = kRecip.r[r0 + 1];
+      x = {coef, (limit + m - 1) / m, m, 10 * m, kHalf[r0 + 1], rc.mul, rc.shift,
+           // a / b = P x 10^(exp(a) - exp(b) - (14 - dd) - t); dropping r0 + 1
+           // digits of the wide P adds r0 + 1.
+           r0 - (14 - dd) - t};
+      // The reciprocal is exact for every dividend below 2^(64 + shift) /
+      // 10^(r0 + 1); the largest here is 10^(15 + r0) - 1 + half.
+      if (static_cast<u128>(kP10[15 + r0] + x.half) * kP10[r0 + 1] > static_cast<u128>(1)
+                                                                         << (64 + rc.shift))
+        sound = false;
+    }
+  }
+};
+constexpr ExactDivisorTable kExactDivisors;
+static_assert(kExactDivisors.sound,
+              "two exact divisors share a slot, or a reciprocal is short: check the table");
 
 }  // namespace
 
@@ -216,11 +207,11 @@ struct DecimalAccess {
   }
 
   // m x 10^e where m has exactly 14 + r digits (r >= 0): drops r digits,
-  // rounding half up.
+  // rounding half up. Every m passed is below 2 x 10^18, so m + 10^r / 2
+  // stays inside the range of div_p10.
   static Decimal round_known(bool neg, uint64_t m, int r, int e) {
     if (r == 0) return make(neg, m, e);
-    uint64_t q = div_p10(m, r);
-    q += m - q * kP10[r] >= kHalf[r] ? 1 : 0;
+    uint64_t q = div_p10(m + kHalf[r], r);
     e += r;
     if (q == kCoefEnd) {
       q = kCoefMin;
@@ -229,35 +220,14 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  // a + b, or a - b when negate_b. The digit count of the exact sum follows
-  // from the exponent difference, so only a cancelling subtraction of
-  // operands less than two places apart needs to count digits.
-  static Decimal add(const Decimal& a0, const Decimal& b0, bool negate_b) {
-    // Operands of one sign and one exponent, the usual case of sums of like
-    // numbers: the coefficients add to 14 or 15 digits, and a 15th is
-    // dropped, rounding half up.
-    const int64_t ka = a0.key_;
-    const int64_t kb = negate_b ? -b0.key_ : b0.key_;
-    if ((ka ^ kb) >= 0 && ka != 0 && kb != 0) {
-      const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
-      const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
-      uint64_t e = ma >> 47;
-      if (e == (mb >> 47)) {
-        constexpr uint64_t kMask = (uint64_t{1} << 47) - 1;
-        uint64_t m = (ma & kMask) + (mb & kMask);
-        if (m >= kCoefEnd) {
-          m = (m + 5) / 10;
-          if (++e > 127) raise_error(err::overflow);
-        }
-        const int64_t r = static_cast<int64_t>((e << 47) | m);
-        Decimal d;
-        d.key_ = ka < 0 ? -r : r;
-        return d;
-      }
-    }
-    const bool bneg = b0.neg() != negate_b;
+  // a + b for any two numbers (Decimal::sum adds the usual ones inline).
+  // The digit count of the exact sum follows from the exponent difference,
+  // so only a cancelling subtraction of operands less than two places apart
+  // needs to count digits.
+  static Decimal add(const Decimal& a0, const Decimal& b0) {
+    const bool bneg = b0.neg();
     if (b0.coef() == 0) return a0;
-    if (a0.coef() == 0) return with_sign(b0, bneg);
+    if (a0.coef() == 0) return b0;
     // a is the operand with the larger exponent.
     const bool swap = a0.exp() < b0.exp();
     const uint64_t ca = static_cast<uint64_t>(swap ? b0.coef() : a0.coef());
@@ -343,9 +313,10 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  static Decimal div(const Decimal& a, const Decimal& b) {
-    if (b.coef() == 0) raise_error(err::division_by_zero);
-    if (a.coef() == 0) return Decimal();
+  // The quotient of non-zero operands by a 128-by-64 division: ca x 10^13
+  // or 10^14 over cb has exactly 14 digits and a remainder that settles the
+  // rounding.
+  static Decimal long_div(const Decimal& a, const Decimal& b) {
     const bool neg = a.neg() != b.neg();
     const uint64_t ca = static_cast<uint64_t>(a.coef());
     const uint64_t cb = static_cast<uint64_t>(b.coef());
@@ -368,41 +339,25 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  // ROUND for 0 <= n <= 14: rounds |x| to the multiple of 10^-n (half away
-  // from zero) on the packed word, the exponent byte and the coefficient
-  // taken apart once. A value that already has at most n places (or is 0)
-  // is left as it is. The kept digits q, shifted back by the k dropped
-  // places, are a 14-digit coefficient again unless the rounding carried
-  // into a new place.
-  static void round_to(Decimal& x, int n) {
-    const int64_t key = x.key_;
-    if (key == 0) return;
-    const uint64_t mag = static_cast<uint64_t>(key < 0 ? -key : key);
-    const int e_byte = static_cast<int>(mag >> 47);
-    // The digits to drop. None for a number whose 14 digits all lie before
-    // the n-th place: it is its own rounded value, even where x x 10^n would
-    // be beyond the range of numbers.
-    const int k = kExpBias - n - e_byte;
-    if (k <= 0) return;
-    if (k > 14) {
-      x.key_ = 0;
-      return;
+  static Decimal div(const Decimal& a, const Decimal& b) {
+    if (b.coef() == 0) raise_error(err::division_by_zero);
+    if (a.coef() == 0) return Decimal();
+    const uint64_t cb = b.coef();
+    const ExactDivisor& x = kExactDivisors.slot[divisor_slot(cb)];
+    if (x.coef == cb) {
+      const uint64_t ca = a.coef();
+      const int wide = ca >= x.wide ? 1 : 0;
+      const uint64_t p = ca * (wide ? x.mul : x.mul10);  // 15 + r0 digits
+      uint64_t q =
+          static_cast<uint64_t>((static_cast<u128>(p + x.half) * x.recip) >> 64) >> x.shift;
+      int e = a.exp() - b.exp() + x.exp + wide;
+      if (q == kCoefEnd) {
+        q = kCoefMin;
+        ++e;
+      }
+      return make(a.neg() != b.neg(), q, e);
     }
-    const uint64_t c = mag & ((uint64_t{1} << 47) - 1);
-    uint64_t q = div_p10(c, k);
-    if (c - q * kP10[k] >= kHalf[k]) ++q;
-    uint64_t coef = q * kP10[k];
-    uint64_t e = static_cast<uint64_t>(e_byte);
-    if (coef == 0) {
-      x.key_ = 0;
-      return;
-    }
-    if (coef == kCoefEnd) {
-      coef = kCoefMin;
-      ++e;
-    }
-    const int64_t m = static_cast<int64_t>((e << 47) | coef);
-    x.key_ = key < 0 ? -m : m;
+    return long_div(a, b);
   }
 
   static Decimal fix(const Decimal& x) {
@@ -422,17 +377,23 @@ struct DecimalAccess {
 
 using DA = DecimalAccess;
 
-Decimal operator+(const Decimal& a, const Decimal& b) {
-  return DA::add(a, b, false);
+Decimal Decimal::sum_general(int64_t ka, int64_t kb) {
+  Decimal a;
+  Decimal b;
+  a.key_ = ka;
+  b.key_ = kb;
+  return DA::add(a, b);
 }
-Decimal operator-(const Decimal& a, const Decimal& b) {
-  return DA::add(a, b, true);
-}
-Decimal operator*(const Decimal& a, const Decimal& b) {
+Decimal operator*(Decimal a, Decimal b) {
   return DA::mul(a, b);
 }
-Decimal operator/(const Decimal& a, const Decimal& b) {
+Decimal operator/(Decimal a, Decimal b) {
   return DA::div(a, b);
+}
+Decimal decimal_detail::long_quotient(const Decimal& a, const Decimal& b) {
+  if (b.is_zero()) raise_error(err::division_by_zero);
+  if (a.is_zero()) return Decimal();
+  return DA::long_div(a, b);
 }
 Decimal Decimal::operator-() const {
   return DA::with_sign(*this, !neg());
@@ -1092,14 +1053,14 @@ Decimal4 Decimal4::from_image(const uint8_t* image4) {
 
 // ---------------------------------------------------------------- ROUND
 
-// The result is x rounded half away from zero at the n-th decimal place,
-// which is FIX(x x P + H) / P with P = 10^n and H = +-0.5 computed exactly.
-// (With 14-digit arithmetic the sum x x P + H would itself round when x x P
-// has 14 integer digits, pushing an already rounded number up one unit.)
-void ROUND(Decimal& x, int16_t n) {
-  if (n > 14) return;
-  if (n < 0) raise_error(err::division_by_zero);  // P = INT(10^n + 0.5) = 0
-  DA::round_to(x, n);
+// ROUND(x, n) is FIX(x x P + H) / P with P = 10^n and H = +-0.5 computed
+// exactly, so a negative n makes P = INT(10^n + 0.5) zero and the division
+// fail. (The rounding itself, Decimal::round_places, works on the packed
+// word: with 14-digit arithmetic the sum x x P + H would itself round when
+// x x P has 14 integer digits, pushing an already rounded number up one
+// unit.)
+void Decimal::round_places_negative() {
+  raise_error(err::division_by_zero);
 }
 
 }  // namespace mox

@@ -15,7 +15,10 @@
 // The 4-byte short form `Decimal4` has the same layout with 6 digits.
 //
 // `Decimal` is trivially copyable and never allocates, so the evaluator can
-// keep tables of them on its hot path.
+// keep tables of them on its hot path. The commonest steps of a
+// recalculation, a sum of two numbers of one sign and one exponent and
+// `ROUND`, are inline here so that callers in other files run them without
+// a call; the other cases, and every raised error, go to decimal.cpp.
 #pragma once
 
 #include <array>
@@ -26,6 +29,90 @@
 #include <string_view>
 
 namespace mox {
+
+// Powers of ten and the division by them, shared by the inline steps below
+// and by decimal.cpp.
+namespace decimal_detail {
+
+__extension__ typedef unsigned __int128 u128;
+
+inline constexpr uint64_t kP10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// Half of 10^r: the smallest dropped part that rounds up.
+inline constexpr uint64_t kHalf[20] = {0,
+                                       5ULL,
+                                       50ULL,
+                                       500ULL,
+                                       5000ULL,
+                                       50000ULL,
+                                       500000ULL,
+                                       5000000ULL,
+                                       50000000ULL,
+                                       500000000ULL,
+                                       5000000000ULL,
+                                       50000000000ULL,
+                                       500000000000ULL,
+                                       5000000000000ULL,
+                                       50000000000000ULL,
+                                       500000000000000ULL,
+                                       5000000000000000ULL,
+                                       50000000000000000ULL,
+                                       500000000000000000ULL,
+                                       5000000000000000000ULL};
+
+inline constexpr uint64_t kCoefMin = 10000000000000ULL;   // 10^13
+inline constexpr uint64_t kCoefEnd = 100000000000000ULL;  // 10^14
+inline constexpr uint64_t kCoefMask = (uint64_t{1} << 47) - 1;
+inline constexpr int kExpBias = 78;  // exponent byte = exponent + 78
+
+// Reciprocals for dividing by 10^r with one multiplication: R = ceil(2^(64+k)
+// / 10^r) with 2^k <= 10^r < 2^(k+1). floor(m x R / 2^(64+k)) is exactly
+// floor(m / 10^r) for every m below 2^63 (the error m/2^(64+k) stays under
+// 1/10^r), which covers every magnitude the arithmetic forms.
+struct Reciprocal {
+  uint64_t mul;
+  int shift;
+};
+struct ReciprocalTable {
+  Reciprocal r[20];
+  constexpr ReciprocalTable() : r() {
+    r[0] = {0, 0};
+    for (int i = 1; i < 20; ++i) {
+      const int k = 63 - __builtin_clzll(kP10[i]);
+      const u128 num = static_cast<u128>(1) << (64 + k);
+      r[i] = {static_cast<uint64_t>((num + kP10[i] - 1) / kP10[i]), k};
+    }
+  }
+};
+inline constexpr ReciprocalTable kRecip;
+
+// m / 10^r for m < 2^63.
+inline uint64_t div_p10(uint64_t m, int r) {
+  if (r == 0) return m;
+  const u128 p = static_cast<u128>(m) * kRecip.r[r].mul;
+  return static_cast<uint64_t>(p >> 64) >> kRecip.r[r].shift;
+}
+
+}  // namespace decimal_detail
 
 class Decimal {
  public:
@@ -86,10 +173,11 @@ class Decimal {
   bool is_zero() const { return key_ == 0; }
   bool is_negative() const { return key_ < 0; }
 
-  friend Decimal operator+(const Decimal& a, const Decimal& b);
-  friend Decimal operator-(const Decimal& a, const Decimal& b);
-  friend Decimal operator*(const Decimal& a, const Decimal& b);
-  friend Decimal operator/(const Decimal& a, const Decimal& b);
+  friend Decimal operator+(const Decimal& a, const Decimal& b) { return sum(a.key_, b.key_); }
+  friend Decimal operator-(const Decimal& a, const Decimal& b) { return sum(a.key_, -b.key_); }
+  // Taken by value: a Decimal is one word and travels in a register.
+  friend Decimal operator*(Decimal a, Decimal b);
+  friend Decimal operator/(Decimal a, Decimal b);
   Decimal operator-() const;
   Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
   Decimal& operator-=(const Decimal& b) { return *this = *this - b; }
@@ -118,6 +206,69 @@ class Decimal {
   // The power of ten of the coefficient (-77 to 49); meaningless for zero.
   int exp() const { return static_cast<int>(mag() >> 47) - 78; }
   bool neg() const { return key_ < 0; }
+
+  // The sum of the numbers with keys ka and kb (a difference passes the
+  // negated key). Operands of one sign and one exponent, the usual case of
+  // sums of like numbers, are added here: the coefficients add to 14 or 15
+  // digits, and a 15th is dropped, rounding half up (its last digit is
+  // dropped with it, so the tie rounds up, away from zero). Two zeros are of
+  // one exponent too and give zero. Everything else, and a carry beyond the
+  // largest exponent, goes to sum_general.
+  static Decimal sum(int64_t ka, int64_t kb) {
+    using namespace decimal_detail;
+    const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
+    const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
+    if ((ka ^ kb) >= 0 && ((ma ^ mb) >> 47) == 0) {
+      uint64_t m = (ma & kCoefMask) + (mb & kCoefMask);
+      uint64_t e = ma >> 47;
+      if (m >= kCoefEnd) {
+        m = (m + 5) / 10;
+        if (++e > 127) return sum_general(ka, kb);
+      }
+      const int64_t r = static_cast<int64_t>((e << 47) | m);
+      Decimal d;
+      d.key_ = ka < 0 ? -r : r;
+      return d;
+    }
+    return sum_general(ka, kb);
+  }
+  static Decimal sum_general(int64_t ka, int64_t kb);
+
+  // ROUND for 0 <= n <= 14: rounds |x| to the multiple of 10^-n (half away
+  // from zero) on the packed word. k is the number of the coefficient's
+  // digits below the n-th place: none means x is its own rounded value, even
+  // where x x 10^n would be beyond the range of numbers; more than 14 (zero
+  // among them) leaves nothing. Adding half a unit of the last kept place
+  // before the truncating division rounds half up; the kept digits, shifted
+  // back, are a 14-digit coefficient again unless the rounding carried into
+  // a new place, and are 0 only when all 14 digits are dropped.
+  void round_places(int n) {
+    using namespace decimal_detail;
+    const int64_t key = key_;
+    const uint64_t mag = static_cast<uint64_t>(key < 0 ? -key : key);
+    uint64_t e = mag >> 47;
+    const int k = kExpBias - n - static_cast<int>(e);
+    if (k <= 0) return;
+    if (k > 14) {
+      key_ = 0;
+      return;
+    }
+    // c + 10^k / 2 < 1.5 x 10^14, well inside the range of div_p10.
+    uint64_t coef = div_p10((mag & kCoefMask) + kHalf[k], k) * kP10[k];
+    if (coef == 0) {
+      key_ = 0;
+      return;
+    }
+    if (coef == kCoefEnd) {
+      coef = kCoefMin;
+      ++e;
+    }
+    const int64_t m = static_cast<int64_t>((e << 47) | coef);
+    key_ = key < 0 ? -m : m;
+  }
+  // Raises the error of a negative count of places.
+  [[noreturn]] static void round_places_negative();
+  friend void ROUND(Decimal& x, int16_t n);
 };
 
 inline bool operator==(const Decimal& a, const Decimal& b) {
@@ -174,7 +325,18 @@ class Decimal4 {
 
 // Rounds x to n decimal places, ties away from zero; n > 14 leaves x as it is.
 // A number with no digits after its n-th place is already rounded and stays
-// as it is, however large: rounding never overflows.
-void ROUND(Decimal& x, int16_t n);
+// as it is, however large: rounding never overflows. A negative n raises 11
+// (the scale 10^n would be a zero divisor).
+inline void ROUND(Decimal& x, int16_t n) {
+  if (n > 14) return;
+  if (n < 0) Decimal::round_places_negative();
+  x.round_places(n);
+}
+
+namespace decimal_detail {
+// The quotient by the long division alone, without the shortcut for exact
+// divisors that a / b takes: the tests compare the two.
+Decimal long_quotient(const Decimal& a, const Decimal& b);
+}  // namespace decimal_detail
 
 }  // namespace mox

@@ -28,7 +28,12 @@ except ImportError:  # the arithmetic needs only decimal
     mpmath = None
 
 DIGITS = 14
-REFERENCE_TESTS = ("AgainstReference", "ToFourteenDigits", "HardCases")
+REFERENCE_TESTS = (
+    "AgainstReference",
+    "ShortReciprocalsAgainstReference",
+    "ToFourteenDigits",
+    "HardCases",
+)
 FUNCTIONS = ("LOG", "EXP", "SQR", "SIN", "COS", "TAN", "ATN", "POW")
 
 

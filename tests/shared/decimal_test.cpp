@@ -1,16 +1,18 @@
 // Decimal numbers: arithmetic, conversions, byte images, the short form,
 // ROUND and the functions, as tables of operation, operands and expected
 // result. The expected values of the reference tables (AgainstReference,
-// ToFourteenDigits, HardCases) come from an independent computation rounded
-// to 14 significant digits half away from zero: decimal_reference.py beside
-// this file makes new rows and checks every row (the decimal_reference
-// test).
+// ShortReciprocalsAgainstReference, ToFourteenDigits, HardCases) come from
+// an independent computation rounded to 14 significant digits half away
+// from zero: decimal_reference.py beside this file makes new rows and checks
+// every row (the decimal_reference test).
 #include "shared/decimal.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -418,6 +420,120 @@ TEST(DecimalArithmetic, AgainstReference) {
       {"mul", "-1.5E0", "3.0000000000001E0", "-4.5000000000002"},
 
   });
+}
+
+// Divisors whose reciprocal is a short decimal (coefficients 2^p or 5^q
+// times a power of ten): signs, ties, the largest coefficient, results that
+// round up to a new leading digit, and divisors one unit away from such a
+// one.
+TEST(DecimalArithmetic, ShortReciprocalsAgainstReference) {
+  run_table({
+      {"div", "7", "2", " 3.5"},
+      {"div", "-7", "2", "-3.5"},
+      {"div", "7", "-0.25", "-28"},
+      {"div", "-1", "-8", " .125"},
+      {"div", "1", "3.125", " .32"},
+      {"div", "1", "1.28", " .78125"},
+      {"div", "1", "0.0078125", " 128"},
+      {"div", "1", "78125", " .0000128"},
+      {"div", "99999999999999", "2", " 50000000000000"},
+      {"div", "99999999999999", "0.5", " 2D+14"},
+      {"div", "99999999999999", "1.25", " 79999999999999"},
+      {"div", "12345678901235", "8", " 1543209862654.4"},
+      {"div", "99999999999999", "78125", " 1280000000"},
+      {"div", "99999999999999", "128", " 781249999999.99"},
+      {"div", "99999999999999", "0.064", " 1.5625D+15"},
+      {"div", "-3.0000000000001", "2", "-1.5000000000001"},
+      {"div", "1.0000000000001", "8", " .12500000000001"},
+      {"div", "1.0000000000003", "8", " .12500000000004"},
+      {"div", "1.0000000000002", "16", " 6.2500000000013D-02"},
+      {"div", "-1.0000000000002", "160", "-6.2500000000013D-03"},
+      {"div", "2.0000000000001", "0.032", " 62.500000000003"},
+      {"div", "1E13", "6.25E-3", " 1.6D+15"},
+      {"div", "12345.678", "100", " 123.45678"},
+      {"div", "-12345.678", "1E-30", "-1.2345678D+34"},
+      {"div", "1", "1E40", " 1D-40"},
+      {"div", "1E30", "2E-30", " 5D+59"},
+      {"div", "1E-63", "10", " 1D-64"},
+      {"div", "2E-64", "2", " 1D-64"},
+      {"div", "1.25E-64", "0.25", " 5D-64"},
+      {"div", "4.9999999999999E62", "0.5", " 9.9999999999998D+62"},
+      {"div", "9.9999999999999E62", "1", " 9.9999999999999D+62"},
+      {"div", "9.9999999999999E62", "10", " 9.9999999999999D+61"},
+      {"div", "0", "0.5", " 0"},
+      {"div", "3", "4.0000000000001", " .74999999999998"},
+      {"div", "3", "1.9999999999999", " 1.5000000000001"},
+  });
+}
+
+// The same divisors at the ends of the range: quotients below 1E-64 become
+// 0, quotients of 1E63 or more raise 6, and a zero divisor raises 11 before
+// anything else.
+TEST(DecimalArithmetic, ShortReciprocalsAtTheRangeEnds) {
+  run_table({
+      {"div", "1E-64", "2", " 0"},
+      {"div", "1.5E-64", "2", " 0"},
+      {"div", "-1E-64", "10", " 0"},
+      {"div", "7.9999999999999E-64", "8", " 0"},
+      {"div", "9.9999999999999E62", "0.5", "#6"},
+      {"div", "5E62", "0.5", "#6"},
+      {"div", "-1E62", "0.1", "#6"},
+      {"div", "-9.9999999999999E62", "-0.5", "#6"},
+      {"div", "1E30", "1.28E-34", "#6"},
+      {"div", "0", "0", "#11"},
+  });
+}
+
+// Division by a divisor with a short reciprocal is an exact product rounded
+// once, which must give bit for bit the quotient of the long division: a
+// large random table over every such divisor (and divisors one unit beside
+// them), with both signs, exponents across the whole range (so results
+// underflow to 0 and overflow too) and dividends made to produce ties.
+TEST(DecimalArithmetic, ShortReciprocalsMatchTheLongDivision) {
+  const char* exact[] = {"1", "2",  "4",   "8",   "16",   "32",    "64",   "128",
+                         "5", "25", "125", "625", "3125", "15625", "78125"};
+  std::mt19937_64 rng(20261226);
+  auto pick = [&rng](uint64_t lo, uint64_t hi) {  // in [lo, hi]
+    return lo + rng() % (hi - lo + 1);
+  };
+  // The key of a quotient, or the error it raises (as a negative number:
+  // keys of results are never that small).
+  auto outcome = [](auto&& f) -> int64_t {
+    try {
+      return f().order_key();
+    } catch (const Trap& t) {
+      return INT64_MIN + t.code;
+    }
+  };
+  for (int i = 0; i < 400000; ++i) {
+    // The divisor: one of the list at a random power of ten, now and then
+    // its coefficient one unit up or down.
+    const std::string d = exact[pick(0, 14)];
+    uint64_t dc = std::stoull(d + std::string(14 - d.size(), '0'));
+    if (pick(0, 9) == 0) dc += pick(0, 1) ? 1 : -1;
+    const int dexp = static_cast<int>(pick(0, 80)) - 40;
+    Decimal b = D((std::to_string(dc) + "E" + std::to_string(dexp)).c_str());
+    if (pick(0, 1)) b = -b;
+    // The dividend: a random, the smallest or the largest coefficient, its
+    // low bits sometimes set so that halving it p times leaves a tie, or the
+    // divisor's coefficient and its neighbours, whose quotients have a new
+    // leading digit.
+    uint64_t c = pick(0, 3) == 0 ? (pick(0, 1) ? 10000000000000ULL : 99999999999999ULL)
+                                 : pick(10000000000000ULL, 99999999999999ULL);
+    if (pick(0, 7) == 0) {
+      c = dc + pick(0, 2) - 1;
+      if (c < 10000000000000ULL) c = 99999999999999ULL;
+    } else if (pick(0, 2) == 0) {
+      const int p = static_cast<int>(pick(1, 7));
+      c = (c >> p << p) | (uint64_t{1} << (p - 1));
+    }
+    const int aexp = static_cast<int>(pick(0, 126)) - 77;
+    Decimal a = D((std::to_string(c) + "E" + std::to_string(aexp)).c_str());
+    if (pick(0, 1)) a = -a;
+    const int64_t got = outcome([&] { return a / b; });
+    const int64_t want = outcome([&] { return decimal_detail::long_quotient(a, b); });
+    ASSERT_EQ(got, want) << a << " / " << b;
+  }
 }
 
 TEST(DecimalArithmetic, ComparisonOrdersByValue) {
@@ -839,6 +955,8 @@ TEST(DecimalRound, Table) {
       {"-1E55", 14, "-1D+55"},
       {"9.9999999999999E62", 2, " 9.9999999999999D+62"},
       {"1E55", 15, " 1D+55"},
+      {"2.5", -1, "#11"},
+      {"0", -3, "#11"},
   };
   for (const auto& row : table) {
     Decimal x = D(row.x);
