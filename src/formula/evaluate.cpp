@@ -188,8 +188,9 @@ void round_to(Decimal& value, int16_t d) {
   ROUND(value, d < 0 ? 0 : d);
 }
 
-void seed_random(State& st) {
-  if (st.random_seeded) return;
+}  // namespace
+
+void seed_random_now(State& st) {
   uint64_t seconds = 0;
   if (st.pc != nullptr && st.pc->clock != nullptr) {
     const pc::DateTime t = st.pc->clock->now();
@@ -198,6 +199,8 @@ void seed_random(State& st) {
   st.random.seed(seconds);
   st.random_seeded = true;
 }
+
+namespace {
 
 // Whether compiled code can take the simple run: operators + - * / only,
 // over cells and the slots of constants and earlier results.
@@ -212,92 +215,6 @@ bool is_simple(const Op* ops, size_t n, const Operand& last) {
   }
   return plain(last);
 }
-
-// How the simple run ended.
-enum class Simple { value, value_error, other };
-
-// The simple run of code compiled directly, for cells whose values the memo
-// knows: it reads, computes and leaves the number slots and the current
-// cell exactly as the run of the operators does, but only while every cell
-// it reads is known to the memo and every operator computes. Anything else
-// (a cell the memo does not know or outside the worksheet, a division by
-// zero, an overflow) ends it with `other` before anything but those fields
-// is touched, and the ordinary run then does all of it again. A text cell
-// or an error marker read is the value error the ordinary run would end
-// with.
-class SimpleRun {
- public:
-  SimpleRun(State& st, const FormulaMemo& memo, int ocol, int orow)
-      : st_(st),
-        memo_(memo),
-        ocol_(ocol),
-        orow_(orow),
-        cols_(std::min<int>(st.max_cols, st.index_cols)),
-        rows_(std::min<int>(st.max_rows, st.index_rows)) {}
-
-  Simple run(const ProgramView& p, Decimal& result) {
-    for (size_t k = 0; k < p.nconsts; ++k) st_.num_slots[k + 1] = p.consts[k];
-    size_t next = p.nconsts + 1u;
-    try {
-      for (const Op *o = p.ops, *end = p.ops + p.nops; o != end; ++o) {
-        Decimal a, b;
-        Simple got = operand(o->arg[0], a);
-        if (got != Simple::value) return got;
-        got = operand(o->arg[1], b);
-        if (got != Simple::value) return got;
-        if (o->op == op::div && b.is_zero()) return Simple::other;
-        st_.num_slots[next++] = formula_ops::binary(o->op, a, b);
-      }
-    } catch (const Trap&) {
-      return Simple::other;
-    }
-    return operand(p.last, result);
-  }
-
- private:
-  // A slot is read only after it has its number: the direct compilation
-  // sees to that.
-  __attribute__((always_inline)) Simple operand(const Operand& a, Decimal& out) {
-    if (a.col == 0) {
-      out = st_.num_slots[static_cast<size_t>(a.row)];
-      return Simple::value;
-    }
-    const int col = absolute_col(a.col, ocol_);
-    const int row = absolute_row(a.row, orow_);
-    if (col > cols_ || row < 1 || row > rows_) return Simple::other;
-    const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st_.index_cols) +
-                       static_cast<size_t>(col - 1);
-    if (pos >= st_.cell_index.size()) return Simple::other;
-    const CellEntry entry = st_.cell_index[pos];
-    const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
-    if (slot == 0) {
-      st_.cell_type = celltype::empty;
-      st_.cell_value = Decimal();
-      out = Decimal();
-      return Simple::value;
-    }
-    if (slot >= st_.block_changes.size()) return Simple::other;
-    // The memo's table covers the whole index (check sized it).
-    const FormulaMemo::Entry& e = memo_.entries[pos];
-    const uint32_t change = st_.block_changes[slot];
-    if (e.change != change || change == 0 || !e.value_known()) return Simple::other;
-    const int16_t type = e.type();
-    const Decimal v = FormulaMemo::value_of(e);
-    st_.cell_type = type;
-    st_.cell_value = v;
-    if (type == celltype::text || v.is_error_marker()) {
-      st_.value_error = 1;
-      return Simple::value_error;
-    }
-    out = type == celltype::empty ? Decimal() : v;
-    return Simple::value;
-  }
-
-  State& st_;
-  const FormulaMemo& memo_;
-  int ocol_, orow_;
-  int cols_, rows_;  // the cells inside both the worksheet and the index
-};
 
 // One run of compiled code.
 class Run {
@@ -976,7 +893,7 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col
   memo.marker_is_code = false;
   if (p.simple && memo.entries.size() >= st.cell_index.size()) {
     Decimal value;
-    switch (SimpleRun(st, memo, col, row).run(p, value)) {
+    switch (SimpleRun(st, memo, col, row).run(p.ops, p.nops, p.consts, p.nconsts, p.last, value)) {
       case Simple::value:
         round_to(value, decimals);
         result = value;

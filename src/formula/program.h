@@ -26,13 +26,17 @@
 // there.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "formula/formula.h"
+#include "formula/functions.h"
 #include "shared/decimal.h"
 #include "shared/state.h"
+#include "shared/trap.h"
 
 namespace mox {
 
@@ -156,6 +160,22 @@ class FormulaMemo : public FormulaCache {
   // Drops the entry's program.
   void drop_plan(Entry& e);
 
+  // Where a compiled program lies in the arena, and how many entries use it.
+  struct Program {
+    uint32_t steps_at, consts_at, code_at, ops_at;
+    uint16_t nsteps, code_len, nops;
+    uint8_t nconsts;
+    bool direct, simple;
+    Operand last;
+    uint32_t users;
+  };  // The program numbered `id` (1 up, as an entry holds it), its
+  // operators and its constants; valid until a program is added or check
+  // runs.
+  const Program& program(uint32_t id) const { return programs_[id - 1]; }
+  bool has_program(uint32_t id) const { return id != 0 && id <= programs_.size(); }
+  const Op* ops_of(const Program& r) const { return ops_.data() + r.ops_at; }
+  const Decimal* consts_of(const Program& r) const { return consts_.data() + r.consts_at; }
+
   // The program's view; valid until a program is added or check runs.
   ProgramView view(uint32_t program) const;
   // Compiles `code` for one evaluation with its cells as they are written
@@ -189,15 +209,6 @@ class FormulaMemo : public FormulaCache {
   std::vector<uint8_t> claim;
 
  private:
-  // Where a compiled program lies in the arena, and how many entries use it.
-  struct Program {
-    uint32_t steps_at, consts_at, code_at, ops_at;
-    uint16_t nsteps, code_len, nops;
-    uint8_t nconsts;
-    bool direct, simple;
-    Operand last;
-    uint32_t users;
-  };
   uint32_t add(const std::string& relative);
   void release(uint32_t program);
   void rebuild();
@@ -234,6 +245,111 @@ inline ProgramView FormulaMemo::view(uint32_t program) const {
   v.nconsts = r.nconsts;
   return v;
 }
+
+// Seeds the random numbers from the clock, the first time a run needs
+// them.
+void seed_random_now(State& st);
+inline void seed_random(State& st) {
+  if (!st.random_seeded) seed_random_now(st);
+}
+
+// How the simple run ended.
+enum class Simple { value, value_error, other };
+
+// The simple run of code compiled directly, for cells whose values the memo
+// knows: it reads, computes and leaves the number slots and the current
+// cell exactly as the run of the operators does, but only while every cell
+// it reads is known to the memo and every operator computes. Anything else
+// (a cell the memo does not know or outside the worksheet, a division by
+// zero, an overflow) ends it with `other` before anything but those fields
+// is touched, and the ordinary run then does all of it again. A text cell
+// or an error marker read is the value error the ordinary run would end
+// with.
+class SimpleRun {
+ public:
+  SimpleRun(State& st, const FormulaMemo& memo, int ocol, int orow)
+      : st_(st),
+        ocol_(ocol),
+        orow_(orow),
+        cols_(std::min<int>(st.max_cols, st.index_cols)),
+        rows_(std::min<int>(st.max_rows, st.index_rows)),
+        index_cols_(static_cast<size_t>(st.index_cols)),
+        index_(st.cell_index.data()),
+        changes_(st.block_changes.data()),
+        nchanges_(st.block_changes.size()),
+        entries_(memo.entries.data()) {
+    // A cell inside both limits lies inside the index and its table (the
+    // memo's table covers the whole index: check sized it).
+    const size_t inside = index_cols_ * static_cast<size_t>(std::max(rows_, 0));
+    if (inside > st.cell_index.size() || inside > memo.entries.size()) rows_ = 0;
+  }
+
+  __attribute__((always_inline)) Simple run(const Op* ops, size_t nops, const Decimal* consts,
+                                            size_t nconsts, const Operand& last, Decimal& result) {
+    for (size_t k = 0; k < nconsts; ++k) st_.num_slots[k + 1] = consts[k];
+    size_t next = nconsts + 1u;
+    try {
+      for (const Op *o = ops, *end = ops + nops; o != end; ++o) {
+        Decimal a, b;
+        Simple got = operand(o->arg[0], a);
+        if (got != Simple::value) return got;
+        got = operand(o->arg[1], b);
+        if (got != Simple::value) return got;
+        if (o->op == op::div && b.is_zero()) return Simple::other;
+        st_.num_slots[next++] = formula_ops::binary(o->op, a, b);
+      }
+    } catch (const Trap&) {
+      return Simple::other;
+    }
+    return operand(last, result);
+  }
+
+ private:
+  // A slot is read only after it has its number: the direct compilation
+  // sees to that.
+  __attribute__((always_inline)) Simple operand(const Operand& a, Decimal& out) {
+    if (a.col == 0) {
+      out = st_.num_slots[static_cast<size_t>(a.row)];
+      return Simple::value;
+    }
+    const int col = absolute_col(a.col, ocol_);
+    const int row = absolute_row(a.row, orow_);
+    if (col > cols_ || row < 1 || row > rows_) return Simple::other;
+    const size_t pos = static_cast<size_t>(row - 1) * index_cols_ + static_cast<size_t>(col - 1);
+    const CellEntry entry = index_[pos];
+    const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
+    if (slot == 0) {
+      st_.cell_type = celltype::empty;
+      st_.cell_value = Decimal();
+      out = Decimal();
+      return Simple::value;
+    }
+    if (slot >= nchanges_) return Simple::other;
+    // An entry whose value is known holds a counter that is not 0.
+    const FormulaMemo::Entry& e = entries_[pos];
+    if (e.change != changes_[slot] || !e.value_known()) return Simple::other;
+    const int16_t type = e.type();
+    const Decimal v = FormulaMemo::value_of(e);
+    st_.cell_type = type;
+    st_.cell_value = v;
+    if (type == celltype::text || v.is_error_marker()) {
+      st_.value_error = 1;
+      return Simple::value_error;
+    }
+    out = type == celltype::empty ? Decimal() : v;
+    return Simple::value;
+  }
+
+  State& st_;
+  int ocol_, orow_;
+  int cols_, rows_;  // the cells inside both the worksheet and the index
+  // What the run reads for every cell, taken once (a run stores nothing).
+  size_t index_cols_;
+  const CellEntry* index_;
+  const uint32_t* changes_;
+  size_t nchanges_;
+  const FormulaMemo::Entry* entries_;
+};
 
 // The State's memo, made on first use.
 FormulaMemo& formula_memo(State& st);

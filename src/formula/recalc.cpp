@@ -155,12 +155,24 @@ void ordinary(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row
 // entry has a program and holds for the record's counter): its compiled
 // code is run, and a result that changes more than the value the record
 // holds is stored as the single-cell recalculation stores it.
+//
+// `after_run` is the part after the run: the memo's entry was `kept`, the
+// run gave `value` (ok) or an error.
+void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row, CellEntry entry,
+               const FormulaMemo::Entry& kept, bool ok, Decimal value);
+
 void from_memo(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
                CellEntry entry) {
   const FormulaMemo::Entry kept = memo.entries[pos];
   const ProgramView program = memo.view(kept.program());
   Decimal value;
   const bool ok = run_program(st, memo, program, col, row, kept.decimals(), value);
+  after_run(st, memo, pos, col, row, entry, kept, ok, value);
+}
+
+void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row, CellEntry entry,
+               const FormulaMemo::Entry& kept, bool ok, Decimal value) {
+  const ProgramView program = memo.view(kept.program());
   const Decimal old = FormulaMemo::value_of(kept);
   if (ok && !old.is_error_marker()) {
     if (value == old) return;
@@ -222,7 +234,39 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
     const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
     const uint32_t change = e != nullptr ? st.block_changes[static_cast<size_t>(entry)] : 0;
     if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
-      from_memo(st, memo, pos, col, row, entry);
+      const FormulaMemo::Entry kept = *e;
+      const FormulaMemo::Program& p = memo.program(kept.program());
+      if (!p.simple || memo.entries.size() < st.cell_index.size()) {
+        from_memo(st, memo, pos, col, row, entry);
+      } else {
+        // The simple run inline, as run_program would run it.
+        seed_random(st);
+        st.formula_error = 0;
+        st.value_error = 0;
+        memo.marker_is_code = false;
+        Decimal value;
+        switch (SimpleRun(st, memo, col, row)
+                    .run(memo.ops_of(p), p.nops, memo.consts_of(p), p.nconsts, p.last, value)) {
+          case Simple::value: {
+            ROUND(value, kept.decimals());
+            const Decimal old = FormulaMemo::value_of(kept);
+            if (!(value == old) || old.is_error_marker())
+              after_run(st, memo, pos, col, row, entry, kept, true, value);
+            break;
+          }
+          case Simple::value_error: {
+            FormulaMemo::absolute_code(memo.view(kept.program()), col, row, st.marker_code);
+            memo.marker_is_code = true;
+            const Decimal old = FormulaMemo::value_of(kept);
+            if (!old.is_error_marker() || !kept.error_is_code())
+              after_run(st, memo, pos, col, row, entry, kept, false, Decimal());
+            break;
+          }
+          case Simple::other:
+            from_memo(st, memo, pos, col, row, entry);
+            break;
+        }
+      }
     } else {
       ordinary(st, memo, pos, col, row);
     }
