@@ -901,6 +901,11 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col
       case Simple::value_error:
         mark_whole_code(st, memo, p, col, row);
         return false;
+      case Simple::overflow:
+        st.formula_error = 1;
+        st.msg_no = formula_msg::syntax;
+        mark_whole_code(st, memo, p, col, row);
+        return false;
       case Simple::other:
         break;
     }

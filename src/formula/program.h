@@ -253,8 +253,9 @@ inline void seed_random(State& st) {
   if (!st.random_seeded) seed_random_now(st);
 }
 
-// How the simple run ended.
-enum class Simple { value, value_error, other };
+// How the simple run ended: a value, a value error, the overflow of a sum
+// (a formula error), or something the ordinary run must decide.
+enum class Simple { value, value_error, overflow, other };
 
 // The simple run of code compiled directly, for cells whose values the memo
 // knows: it reads, computes and leaves the number slots and the current
@@ -296,6 +297,11 @@ class SimpleRun {
         got = operand(o->arg[1], b);
         if (got != Simple::value) return got;
         if (o->op == op::div && b.is_zero()) return Simple::other;
+        // The overflow of a sum ends the run as the arithmetic's error would,
+        // without raising it (a sheet whose values pass the largest number
+        // meets it in every pass).
+        if ((o->op == op::add && sum_overflows(a, b)) || (o->op == op::sub && sum_overflows(a, -b)))
+          return Simple::overflow;
         st_.num_slots[next++] = formula_ops::binary(o->op, a, b);
       }
     } catch (const Trap&) {

@@ -245,8 +245,10 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
         st.value_error = 0;
         memo.marker_is_code = false;
         Decimal value;
-        switch (SimpleRun(st, memo, col, row)
-                    .run(memo.ops_of(p), p.nops, memo.consts_of(p), p.nconsts, p.last, value)) {
+        const Simple outcome =
+            SimpleRun(st, memo, col, row)
+                .run(memo.ops_of(p), p.nops, memo.consts_of(p), p.nconsts, p.last, value);
+        switch (outcome) {
           case Simple::value: {
             ROUND(value, kept.decimals());
             const Decimal old = FormulaMemo::value_of(kept);
@@ -254,7 +256,12 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
               after_run(st, memo, pos, col, row, entry, kept, true, value);
             break;
           }
+          case Simple::overflow:
           case Simple::value_error: {
+            if (outcome == Simple::overflow) {
+              st.formula_error = 1;
+              st.msg_no = formula_msg::syntax;
+            }
             FormulaMemo::absolute_code(memo.view(kept.program()), col, row, st.marker_code);
             memo.marker_is_code = true;
             const Decimal old = FormulaMemo::value_of(kept);

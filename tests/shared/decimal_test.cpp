@@ -1230,5 +1230,40 @@ TEST(DecimalRandomTest, RangeDigitsAndSeeding) {
   EXPECT_NE(a.next(), c.next());
 }
 
+// sum_overflows tells, without computing, exactly the sums that raise
+// overflow: numbers near the top of the range of both signs and of every
+// distance apart, including sums that round up to 1E63 only by their last
+// half unit.
+TEST(DecimalArithmetic, SumOverflowsExactlyWhenTheSumRaises) {
+  std::mt19937_64 rnd(7);
+  std::vector<Decimal> near_top;
+  for (const char* t : {"9.9999999999999E62", "5E62", "5.0000000000001E62", "4.9999999999999E62",
+                        "1E62", "9.99999999999995E61", "1", "0", "1E48", "5E48",
+                        "4.9999999999999E48", "9.9999999999999E61", "1E44"})
+    near_top.push_back(Decimal::parse(t));
+  for (int i = 0; i < 4000; ++i) {
+    const uint64_t coef = 10000000000000ULL + rnd() % 90000000000000ULL;
+    const int e = 40 + static_cast<int>(rnd() % 10);
+    near_top.push_back(Decimal::parse(std::to_string(coef) + "E" + std::to_string(e)));
+  }
+  for (size_t i = 0; i < near_top.size(); ++i) {
+    for (size_t j = 0; j < near_top.size(); j += (i < 13 || j < 13) ? 1 : 37) {
+      for (const bool neg_a : {false, true}) {
+        for (const bool neg_b : {false, true}) {
+          const Decimal a = neg_a ? -near_top[i] : near_top[i];
+          const Decimal b = neg_b ? -near_top[j] : near_top[j];
+          bool raised = false;
+          try {
+            (void)(a + b);
+          } catch (const Trap& t) {
+            raised = t.code == 6;
+          }
+          ASSERT_EQ(sum_overflows(a, b), raised) << a << " + " << b;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mox
