@@ -180,7 +180,7 @@ class Dialogue {
     for (size_t i = static_cast<size_t>(q); i < st_.cmd_params.size(); ++i)
       st_.cmd_params[i].clear();
     st_.cmd_param_next = q;
-    show_answer_path(st_);
+    POSPARM(st_);
   }
 
   // Opens a field of `width` at the end of the path, holding `text`;
@@ -461,7 +461,7 @@ void print(State& st) {
   PrintJob job;
   if (!dialogue.run(job)) return;
   st.cmd_param_next = q_done;
-  show_answer_path(st);
+  POSPARM(st);
   st.print_aborted = 0;
   st.print_dest = std::string(1, dialogue.dest());
   const bool to_disk = dialogue.dest() == 'D';

@@ -428,7 +428,7 @@ void arrange(State& st) {
   Plan plan;
   if (!ask_plan(st, plan)) return;
 
-  show_answer_path(st);
+  POSPARM(st);
   CURSOFF(st);
   show_note(st, sorting_note);
   clamp_block(st, plan);

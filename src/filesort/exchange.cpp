@@ -23,7 +23,7 @@ namespace {
 // the block's corners set, or how the user left the question.
 ExchangeEnd ask_range(State& st, ExchangeKind kind, bool loading, ExchangeBlock& block) {
   st.cmd_param_next = 3;
-  show_answer_path(st);
+  POSPARM(st);
   st.msg_text = loading ? "Loading a " + std::string(exchange_kind_name(kind)) +
                               ". Enter the starting cell (or cell range)."
                         : "Saving a " + std::string(exchange_kind_name(kind)) +
@@ -55,7 +55,7 @@ ExchangeEnd ask_range(State& st, ExchangeKind kind, bool loading, ExchangeBlock&
 ExchangeEnd ask_direction(State& st, bool loading, ExchangeBlock& block) {
   st.cmd_param_next = 4;
   for (;;) {
-    show_answer_path(st);
+    POSPARM(st);
     const int16_t col = st.edit_col;
     st.out_line = st.entry_line;
     st.out_col = col;
@@ -72,7 +72,7 @@ ExchangeEnd ask_direction(State& st, bool loading, ExchangeBlock& block) {
       block.by_rows = k != 'C';
       st.cmd_params[4] = block.by_rows ? "Row" : "Column";
       st.cmd_param_next = 5;
-      show_answer_path(st);
+      POSPARM(st);
       return ExchangeEnd::done;
     }
     beep(st);
@@ -97,7 +97,7 @@ ExchangeEnd block_dialogue(State& st, ExchangeKind kind, bool loading, ExchangeB
     if (range != ExchangeEnd::done || st.err_code != 0) return range;
     if (kind == ExchangeKind::workbook) {
       st.cmd_param_next = 4;
-      show_answer_path(st);
+      POSPARM(st);
       return range;
     }
     const ExchangeEnd direction = ask_direction(st, loading, block);

@@ -41,7 +41,7 @@ std::string complete_file_name(std::string_view typed, std::string_view default_
 
 void show_path(State& st, int16_t next) {
   st.cmd_param_next = next;
-  show_answer_path(st);
+  POSPARM(st);
   st.out_line = st.entry_line;
   st.out_col = st.edit_col;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "shared/messages.h"
 #include "shared/state.h"
 #include "shared/text.h"
@@ -110,16 +111,7 @@ void CELRANGE(State& st, int16_t col, std::string_view default_answer, bool valu
 }
 
 void POSPARM(State& st) {
-  store_io::trapped(st, [&] {
-    std::string path = "/";
-    int last = std::min<int>(st.cmd_param_next - 1, static_cast<int>(st.cmd_params.size()) - 1);
-    for (int i = 1; i <= last; ++i) {
-      if (!st.cmd_params[i].empty()) path += st.cmd_params[i] + ",";
-    }
-    store_io::print_entry(st, st.entry_line, 7, path);
-    store_io::erase_to_eol(st);
-    st.edit_col = st.out_col;
-  });
+  store_io::trapped(st, [&] { show_answer_path(st); });
 }
 
 }  // namespace mox

@@ -39,9 +39,10 @@ void show_address(State& st, int16_t col, int16_t row);
 void CELRANGE(State& st, int16_t col, std::string_view default_answer, bool values_allowed = false);
 
 // Prints "/" and every non-empty answer 1 .. `cmd_param_next` - 1 of
-// `cmd_params`, each followed by ",", from column 7 of the entry line in
+// `cmd_params`, each followed by ",", from column 7 of the entry line (moved
+// right behind a cell name longer than 5 characters, see `entry_col`) in
 // the entry-line colour; erases the rest of the line and sets `edit_col`
-// just after the printed text.
+// just after the printed text (show_answer_path of the console).
 void POSPARM(State& st);
 
 }  // namespace mox

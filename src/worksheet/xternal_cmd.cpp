@@ -95,7 +95,7 @@ std::string part(std::string_view s, size_t first, size_t count) {
 // `edit_col`.
 void path_to(State& st, int next) {
   st.cmd_param_next = static_cast<int16_t>(next);
-  show_answer_path(st);
+  POSPARM(st);
   st.out_line = st.entry_line;
   st.out_col = st.edit_col;
 }
