@@ -234,13 +234,11 @@ void open_blank(std::string& field, int pos) {
   field.pop_back();
 }
 
-void editline_body(State& st) {
+void editline_body(State& st, int16_t line) {
   const int width = static_cast<int>(st.input_buf.size());
   st.edit_pos = static_cast<int16_t>(std::clamp<int>(st.edit_pos, 1, width + 1));
   bool keep_insert = false;
-  auto place = [&] {
-    POSCURSR(st, st.out_line, static_cast<int16_t>(st.edit_col + st.edit_pos - 1));
-  };
+  auto place = [&] { POSCURSR(st, line, static_cast<int16_t>(st.edit_col + st.edit_pos - 1)); };
   auto redraw = [&] {
     CURSOFF(st);
     st.out_col = st.edit_col;
@@ -354,7 +352,7 @@ void editline_body(State& st) {
   }
   if (!keep_insert) st.insert_mode = 0;
   CURSON(st);
-  POSCURSR(st, st.out_line, st.edit_col);
+  POSCURSR(st, line, st.edit_col);
   st.digits_only = 0;
   st.key_upper = 0;
   st.space_clears = 0;
@@ -461,7 +459,7 @@ void EDITLINE(State& st, int16_t line, int16_t col, const EditOptions& opts) {
   st.lead_char_ends = opts.lead_char_ends ? 1 : 0;
   st.auto_enter = opts.auto_enter ? 1 : 0;
   st.arrows_end_entry = opts.arrows_end_entry ? 1 : 0;
-  trapped(st, [&] { editline_body(st); });
+  trapped(st, [&] { editline_body(st, line); });
 }
 
 void EDITFLD(State& st, int16_t line, int16_t col, EditOptions opts) {
