@@ -6,13 +6,18 @@
 // file is written and brought up to date by the program itself (load,
 // recalculate, save), and the moxtab executable is started in a
 // pseudo-terminal with the command-line statement KEYIN: load the file,
-// press "!" n times, quit without saving. The cost of one pass is the difference between
-// the runs with 101 and with 1 press, divided by 100; per formula cell it
-// is that divided by the cells. The first pass after the Load is the
-// difference between the runs with 1 and with no press. sc gets the same formulas as its own file
+// press "!" n times, quit without saving. A run is timed by the processor
+// time (user and system) the program used, so the seconds it spends
+// waiting (the logo stays up for a while at start-up) do not count. The
+// cost of one pass is the difference between the runs with 101 and with 1
+// press, divided by 100; per formula cell it is that divided by the cells.
+// The first pass after the Load is the difference between the runs with 1
+// and with no press, made in many pairs: from the fastest run of each, and
+// as the median of the pairs. sc gets the same formulas as its own file
 // with n "recalc" commands on its standard input, and is measured the same
 // way. Each run is repeated and the fastest kept; the peak memory (the
-// largest resident size) of each program is shown as well.
+// largest resident size) of each program is shown as well, and the peak
+// of a plain start that loads nothing.
 //
 // Usage: bench_program [repeats] [large]   (repeats default 3; "large" runs
 // the sheets at 64 x 16384 = 1,048,576 cells with MEMORY 131072 and MAXIMUM
@@ -21,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,11 +91,17 @@ void write_sheet(const fs::path& path, bool average) {
     line(s);
 }
 
+// One run of a program: its processor time, its wall-clock time and its
+// largest resident size.
 struct Result {
-  double seconds = 0;
+  double cpu = 0;
+  double wall = 0;
   long max_rss_kb = 0;
   int status = -1;
 };
+
+// The longest a run may take before it is stopped.
+constexpr auto kRunLimit = std::chrono::minutes(10);
 
 // Runs argv in a pseudo-terminal (its output drained), in `dir`.
 Result run_in_pty(const std::vector<std::string>& argv, const fs::path& dir) {
@@ -111,47 +123,43 @@ Result run_in_pty(const std::vector<std::string>& argv, const fs::path& dir) {
   Result r;
   if (pid < 0) return r;
   char buf[65536];
-  for (;;) {
+  int status = 0;
+  rusage ru{};
+  bool ended = false;
+  while (!ended) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      if (read(master, buf, sizeof buf) <= 0) break;
-    }
-    int status;
-    rusage ru{};
-    if (wait4(pid, &status, WNOHANG, &ru) == pid) {
-      r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-      r.max_rss_kb = ru.ru_maxrss;
-      r.status = status;
-      close(master);
-      return r;
+    if (poll(&p, 1, 100) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    ended = wait4(pid, &status, WNOHANG, &ru) == pid;
+    // Keys that went astray leave the program waiting for more.
+    if (!ended && Clock::now() - t0 > kRunLimit) {
+      std::fprintf(stderr, "bench_program: a run took too long and was stopped: %s\n",
+                   argv.back().c_str());
+      kill(pid, SIGKILL);
     }
   }
-  int status;
-  rusage ru{};
-  wait4(pid, &status, 0, &ru);
-  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (!ended) wait4(pid, &status, 0, &ru);
+  r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  r.cpu = mox::bench::cpu_seconds(ru);
   r.max_rss_kb = ru.ru_maxrss;
   r.status = status;
   close(master);
   return r;
 }
 
-// The fastest of `repeats` runs, and the largest resident size seen.
-template <class F>
-Result best_of(int repeats, F&& run) {
-  Result best;
-  for (int i = 0; i < repeats; ++i) {
-    const Result r = run();
-    if (i == 0 || r.seconds < best.seconds) {
-      const long rss = std::max(best.max_rss_kb, r.max_rss_kb);
-      best = r;
-      best.max_rss_kb = rss;
-    } else {
-      best.max_rss_kb = std::max(best.max_rss_kb, r.max_rss_kb);
-    }
+// The runs of one key sequence: their processor times, and the largest
+// resident size seen.
+struct Runs {
+  std::vector<double> cpu;
+  double wall = 0;  // of the fastest run
+  long max_rss_kb = 0;
+
+  void add(const Result& r) {
+    if (cpu.empty() || r.cpu < best()) wall = r.wall;
+    cpu.push_back(r.cpu);
+    max_rss_kb = std::max(max_rss_kb, r.max_rss_kb);
   }
-  return best;
-}
+  double best() const { return *std::min_element(cpu.begin(), cpu.end()); }
+};
 
 }  // namespace
 
@@ -174,31 +182,67 @@ int main(int argc, char** argv) {
   fs::copy_file(up / "MOXTAB.MSG", dir / "MOXTAB.MSG", fs::copy_options::overwrite_existing);
   const double cells = kCols * kRows;
 
-  std::printf("One recalculation pass, %d x %d formula cells, best of %d runs\n", kCols, kRows,
-              repeats);
+  const auto keyin = [&](const std::string& keys) {
+    return run_in_pty({moxtab.string(), size_statements + "/KEYIN " + keys}, dir);
+  };
+
+  // What each program holds before any worksheet: moxtab started and
+  // quit, sc given no cells.
+  Runs start;
+  for (int i = 0; i < repeats; ++i) start.add(keyin("/qy"));
+  const long sc_start_kb = mox::bench::sc_peak_kb("");
+  std::printf("Peak memory of a plain start and quit: moxtab %ld KB", start.max_rss_kb);
+  if (sc_start_kb > 0) std::printf(", sc %ld KB", sc_start_kb);
+  std::printf("\n");
+
+  // The first pass after the Load is the difference of two runs that
+  // differ by that pass alone, a millisecond or two against runs of some
+  // 25 milliseconds whose own cost varies by about as much (the screen is
+  // shown every 50 ms of wall time during long work, so how often it is
+  // drawn depends on the machine's load). The two runs are therefore made
+  // in many pairs one after the other, and the figure is given twice: from
+  // the fastest run of each kind (disturbances only ever add time), and as
+  // the median of the pairs' differences with the middle half of them, to
+  // show how far it holds.
+  const int pairs = std::max(15, 5 * repeats);
+  std::printf(
+      "One recalculation pass, %d x %d formula cells, processor time, best of %d runs (the "
+      "first pass: %d pairs of runs)\n",
+      kCols, kRows, repeats, pairs);
   for (const bool average : {true, false}) {
     const char* title = average ? "(left + up) / 2" : "left + up + 1";
     write_sheet(dir / "SHEET", average);
     // The sheet as the program saves it after a recalculation: every value
     // in place, as in a worksheet saved after work.
-    run_in_pty({moxtab.string(), size_statements + "/KEYIN /lSHEET[13]a!/s[13]o/qy"}, dir);
-    const auto moxtab_run = [&](int presses) {
-      std::string keys = size_statements + "/KEYIN /lSHEET[13]a" +
-                         std::string(static_cast<size_t>(presses), '!') + "/qy";
-      return best_of(repeats, [&] { return run_in_pty({moxtab.string(), keys}, dir); });
+    keyin("/lSHEET[13]a!/s[13]o/qy");
+    const auto presses = [&](int n) {
+      return keyin("/lSHEET[13]a" + std::string(static_cast<size_t>(n), '!') + "/qy");
     };
-    const Result m0 = moxtab_run(0);
-    const Result m1 = moxtab_run(1);
-    const Result m101 = moxtab_run(101);
-    const double m_ns = (m101.seconds - m1.seconds) / 100 / cells * 1e9;
-    const double first_ns = (m1.seconds - m0.seconds) / cells * 1e9;
+    Runs m0, m1, m101;
+    std::vector<double> first;
+    for (int i = 0; i < pairs; ++i) {
+      const Result r0 = presses(0);
+      const Result r1 = presses(1);
+      m0.add(r0);
+      m1.add(r1);
+      first.push_back(r1.cpu - r0.cpu);
+    }
+    std::sort(first.begin(), first.end());
+    for (int i = 0; i < repeats; ++i) m101.add(presses(101));
+    const double pass = (m101.best() - m1.best()) / 100;
+    const double m_ns = pass / cells * 1e9;
+    const double first_best = m1.best() - m0.best();
+    const long m_peak = std::max({m0.max_rss_kb, m1.max_rss_kb, m101.max_rss_kb});
     std::printf("%s:\n", title);
     std::printf(
-        "  moxtab, first pass after the Load: %7.1f ns per formula cell (%.2f times a later "
-        "pass)\n",
-        first_ns, first_ns / m_ns);
-    std::printf("  moxtab: %7.1f ns per formula cell (runs %.3f s and %.3f s), peak %ld KB\n", m_ns,
-                m1.seconds, m101.seconds, std::max(m1.max_rss_kb, m101.max_rss_kb));
+        "  moxtab, first pass after the Load: %7.1f ns per formula cell, %.2f times a later pass "
+        "(pairs: median %.2f, middle half %.2f to %.2f)\n",
+        first_best / cells * 1e9, first_best / pass, first[first.size() / 2] / pass,
+        first[first.size() / 4] / pass, first[first.size() * 3 / 4] / pass);
+    std::printf(
+        "  moxtab: %7.1f ns per formula cell (runs %.3f s and %.3f s of processor time, %.2f s "
+        "and %.2f s of wall time), peak %ld KB\n",
+        m_ns, m1.best(), m101.best(), m1.wall, m101.wall, m_peak);
     std::string lets;
     const auto typed = [](int c, int r) { return letters(c) + std::to_string(r); };
     for (int r = 1; r <= kRows; ++r)
@@ -214,8 +258,7 @@ int main(int argc, char** argv) {
     const double s_ns = sc_seconds / cells * 1e9;
     std::printf("  sc:     %7.1f ns per formula cell, peak %ld KB\n", s_ns, sc_rss);
     std::printf("  ratio moxtab / sc: time %.2f, peak memory %.2f\n", m_ns / s_ns,
-                static_cast<double>(std::max(m1.max_rss_kb, m101.max_rss_kb)) /
-                    static_cast<double>(sc_rss));
+                static_cast<double>(m_peak) / static_cast<double>(sc_rss));
   }
   fs::remove_all(dir, ec);
   return 0;

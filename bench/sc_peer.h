@@ -1,6 +1,11 @@
 // The peer spreadsheet sc, run on the same sheets as a benchmark in the
 // same run: its file of "let" lines written from the benchmark's formulas,
 // and the time of n recalculations driven through its standard input.
+//
+// A run's time is the processor time (user and system) the child used, as
+// wait4 reports it when the child ends: the wall-clock time of a short run
+// is mostly start-up and scheduling, which would drown a difference of a
+// millisecond.
 #pragma once
 
 #include <fcntl.h>
@@ -10,7 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,8 +58,16 @@ inline std::string sc_formula(const std::string& typed) {
   return out;
 }
 
+// The processor time, user and system, in the usage of an ended child.
+inline double cpu_seconds(const rusage& ru) {
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
 struct PeerRun {
-  double seconds = 0;
+  double seconds = 0;  // processor time
   long max_rss_kb = 0;
 };
 
@@ -67,7 +79,6 @@ inline std::string find_sc() {
 
 // Runs sc with `input` on its standard input and its output discarded.
 inline PeerRun run_sc(const std::string& sc, const std::filesystem::path& input) {
-  const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(input.c_str(), O_RDONLY);
@@ -84,12 +95,29 @@ inline PeerRun run_sc(const std::string& sc, const std::filesystem::path& input)
   int status;
   rusage ru{};
   wait4(pid, &status, 0, &ru);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.seconds = cpu_seconds(ru);
   r.max_rss_kb = ru.ru_maxrss;
   return r;
 }
 
-// sc's time for one recalculation of the sheet whose "let" lines are
+// sc's peak memory in kilobytes when it reads `lets` and ends (no
+// recalculation asked for); 0 when sc is not installed.
+inline long sc_peak_kb(const std::string& lets) {
+  const std::string sc = find_sc();
+  if (sc.empty()) return 0;
+  namespace fs = std::filesystem;
+  const fs::path input = fs::temp_directory_path() / ("bench_sc." + std::to_string(getpid()));
+  {
+    std::ofstream out(input);
+    out << lets;
+  }
+  const long kb = run_sc(sc, input).max_rss_kb;
+  std::error_code ec;
+  fs::remove(input, ec);
+  return kb;
+}
+
+// sc's processor time for one recalculation of the sheet whose "let" lines are
 // `lets`: the runs with 101 and with 1 "recalc" command, each the fastest
 // of `repeats`, their difference divided by 100. The largest resident size
 // of the runs in `max_rss_kb`. A negative time when sc is not installed.

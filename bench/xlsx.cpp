@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "filesort/xlsx_library.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
 #include "shared/state.h"
@@ -194,7 +195,8 @@ void file_side(int32_t n) {
   workbook_close(book);
   const double write_ms = ms_since(t0);
   t0 = Clock::now();
-  mox::xlsx::Archive archive(std::string("BIG.XLSX"), mox::xlsx::Limits{});
+  mox::xlsx::Archive archive(mox::xlsx::library(nullptr), std::string("BIG.XLSX"),
+                             mox::xlsx::Limits{});
   mox::xlsx::SheetLayout layout;
   int64_t seen = 0;
   mox::xlsx::read_sheet(archive, "xl/worksheets/sheet1.xml", layout,

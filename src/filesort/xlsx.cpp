@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "filesort/filename.h"
 #include "filesort/load.h"
 #include "filesort/xlsx_formula.h"
+#include "filesort/xlsx_library.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
 #include "platform/filesystem.h"
@@ -160,6 +160,7 @@ std::string read_bytes(pc::FileSystem& fs, const std::string& path, int64_t limi
 
 struct Writer {
   State& st;
+  const Library& lib;
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
   std::map<std::string, lxw_format*> formats;
@@ -170,12 +171,12 @@ struct Writer {
     const std::string key = code + '\x01' + std::to_string(justify);
     const auto found = formats.find(key);
     if (found != formats.end()) return found->second;
-    lxw_format* f = workbook_add_format(book);
-    if (!code.empty()) format_set_num_format(f, code.c_str());
+    lxw_format* f = lib.workbook_add_format(book);
+    if (!code.empty()) lib.format_set_num_format(f, code.c_str());
     if (justify != 0)
-      format_set_align(f, justify == 1   ? LXW_ALIGN_CENTER
-                          : justify == 2 ? LXW_ALIGN_RIGHT
-                                         : LXW_ALIGN_LEFT);
+      lib.format_set_align(f, justify == 1   ? LXW_ALIGN_CENTER
+                              : justify == 2 ? LXW_ALIGN_RIGHT
+                                             : LXW_ALIGN_LEFT);
     formats[key] = f;
     return f;
   }
@@ -211,16 +212,16 @@ struct Writer {
     const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
     if (st.cell_type == st.type_text) {
       ++report.cells;
-      check(worksheet_write_string(sheet, r, c,
-                                   escape_cell_text(cp437_to_utf8(st.cell_text)).c_str(),
-                                   format({}, st.cell_justify)));
+      check(lib.worksheet_write_string(sheet, r, c,
+                                       escape_cell_text(cp437_to_utf8(st.cell_text)).c_str(),
+                                       format({}, st.cell_justify)));
       return;
     }
     lxw_format* f = number_format();
     const Decimal value = st.cell_value;
     ++report.cells;
     if (st.cell_type == st.type_number) {
-      check(worksheet_write_number(sheet, r, c, number_for(value), f));
+      check(lib.worksheet_write_number(sheet, r, c, number_for(value), f));
       return;
     }
     std::string code = st.cell_code;
@@ -236,52 +237,53 @@ struct Writer {
     if (value.is_error_marker()) {
       std::string shown;
       if (formula && referenced_text(code, shown)) {
-        check(worksheet_write_formula_str(sheet, r, c, formula->c_str(), f,
-                                          escape_cell_text(cp437_to_utf8(shown)).c_str()));
+        check(lib.worksheet_write_formula_str(sheet, r, c, formula->c_str(), f,
+                                              escape_cell_text(cp437_to_utf8(shown)).c_str()));
       } else {
         // The workbook's error value, as the formula that gives it.
         const std::string text = formula ? *formula : std::string(kError);
-        check(worksheet_write_formula_str(sheet, r, c, text.c_str(), f, kError.data()));
+        check(lib.worksheet_write_formula_str(sheet, r, c, text.c_str(), f, kError.data()));
       }
       return;
     }
     if (formula) {
-      check(worksheet_write_formula_num(sheet, r, c, formula->c_str(), f, number_for(value)));
+      check(lib.worksheet_write_formula_num(sheet, r, c, formula->c_str(), f, number_for(value)));
     } else {
-      check(worksheet_write_number(sheet, r, c, number_for(value), f));
+      check(lib.worksheet_write_number(sheet, r, c, number_for(value), f));
     }
   }
 };
 
-void write_book(State& st, const std::string& path, const ExchangeBlock& b, SaveReport& report) {
+void write_book(State& st, const Library& lib, const std::string& path, const ExchangeBlock& b,
+                SaveReport& report) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
-  Writer w{st};
-  w.book = workbook_new_opt(path.c_str(), &options);
+  Writer w{st, lib};
+  w.book = lib.workbook_new_opt(path.c_str(), &options);
   if (w.book == nullptr) raise_error(err::device_io);
   struct Closer {
     Writer& w;
     bool closed = false;
     ~Closer() {
-      if (!closed) workbook_close(w.book);
+      if (!closed) w.lib.workbook_close(w.book);
     }
   } closer{w};
-  w.sheet = workbook_add_worksheet(w.book, nullptr);
+  w.sheet = lib.workbook_add_worksheet(w.book, nullptr);
   const int16_t c2 = std::min<int16_t>(b.c2, st.last_col);
   const int16_t r2 = std::min<int16_t>(b.r2, st.last_row);
   for (int16_t col = b.c1; col <= b.c2 && col <= 255; ++col) {
     const int width = st.col_width[static_cast<size_t>(col)];
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;
-    w.check(worksheet_set_column_opt(w.sheet, static_cast<lxw_col_t>(col - 1),
-                                     static_cast<lxw_col_t>(col - 1), width == 0 ? 8.43 : width,
-                                     nullptr, width == 0 ? &hidden : nullptr));
+    w.check(lib.worksheet_set_column_opt(w.sheet, static_cast<lxw_col_t>(col - 1),
+                                         static_cast<lxw_col_t>(col - 1), width == 0 ? 8.43 : width,
+                                         nullptr, width == 0 ? &hidden : nullptr));
   }
   if (st.title_row1 != 0 || st.title_col1 != 0) {
     const int rows = st.title_row1 != 0 ? st.first_free_row - 1 : 0;
     const int cols = st.title_col1 != 0 ? st.first_free_col - 1 : 0;
-    worksheet_freeze_panes(w.sheet, static_cast<lxw_row_t>(std::max(rows, 0)),
-                           static_cast<lxw_col_t>(std::max(cols, 0)));
+    lib.worksheet_freeze_panes(w.sheet, static_cast<lxw_row_t>(std::max(rows, 0)),
+                               static_cast<lxw_col_t>(std::max(cols, 0)));
   }
   for (int row = b.r1; row <= r2; ++row) {
     for (int16_t col = b.c1; col <= c2; ++col) {
@@ -293,7 +295,7 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
     show_address(st, 1, static_cast<int16_t>(std::min(row + 1, 32767)));
   }
   closer.closed = true;
-  if (workbook_close(w.book) != LXW_NO_ERROR) raise_error(err::device_io);
+  if (lib.workbook_close(w.book) != LXW_NO_ERROR) raise_error(err::device_io);
   report = w.report;
 }
 
@@ -301,11 +303,12 @@ void write_book(State& st, const std::string& path, const ExchangeBlock& b, Save
 
 SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block,
                          bool backup) {
+  const Library& lib = library(st.pc);
   SHOWMSG(st, "Saving workbook file . . .");
   SaveReport report;
   pc::FileSystem& fs = pc::file_system(st.pc);
   TempFile temp(fs);
-  write_book(st, temp.path, block, report);
+  write_book(st, lib, temp.path, block, report);
   const std::string bytes = read_bytes(fs, temp.path, INT64_MAX);
   st.files.open_output(st.data_file, name, backup);
   try {
@@ -563,7 +566,9 @@ namespace {
 // The archive of the workbook `name`, its bytes read through the
 // platform's file system.
 Archive open_archive(State& st, std::string_view name, const Limits& limits) {
-  return Archive(read_bytes(pc::file_system(st.pc), host_path(st.pc, name), limits.total_bytes),
+  const Library& lib = library(st.pc);
+  return Archive(lib,
+                 read_bytes(pc::file_system(st.pc), host_path(st.pc, name), limits.total_bytes),
                  limits, true);
 }
 
@@ -677,6 +682,14 @@ void report_trap(State& st, const Trap& trap) {
 }  // namespace
 
 ExchangeEnd save_dialogue(State& st, ExchangeBlock& block, bool backup) {
+  // Without the workbook libraries the user hears so before the block
+  // question, as a Load does, and can give another name.
+  try {
+    library(st.pc);
+  } catch (const Refused& r) {
+    st.msg_text = "*" + r.message;
+    return ExchangeEnd::back_to_name;
+  }
   const ExchangeEnd end = block_dialogue(st, ExchangeKind::workbook, false, block);
   if (end != ExchangeEnd::done || st.err_code != 0) return end;
   try {

@@ -59,7 +59,8 @@ struct SaveReport {
 // its columns, the number formats and the frozen titles to the workbook
 // file `name` through the data file. Run-time errors are raised; the
 // previous file then stays.
-// With `backup` the file replaced is kept under its backup name.
+// With `backup` the file replaced is kept under its backup name. Raises
+// Refused when the workbook libraries cannot be loaded.
 SaveReport save_workbook(State& st, std::string_view name, const ExchangeBlock& block,
                          bool backup = false);
 

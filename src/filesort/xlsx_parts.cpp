@@ -1,7 +1,6 @@
 #include "filesort/xlsx_parts.h"
 
 #include <expat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "filesort/xlsx_library.h"
 #include "shared/text.h"
 #include "shared/utf8.h"
 
@@ -27,33 +27,35 @@ constexpr size_t kPiece = 64 * 1024;
 // ---- Archive ----
 
 struct Archive::Zip {
+  const Library& lib;
   zip_t* za = nullptr;
+  explicit Zip(const Library& l) : lib(l) {}
   ~Zip() {
-    if (za != nullptr) zip_discard(za);
+    if (za != nullptr) lib.zip_discard(za);
   }
 };
 
-Archive::Archive(const std::string& path, const Limits& limits)
-    : zip_(std::make_unique<Zip>()), limits_(limits) {
+Archive::Archive(const Library& lib, const std::string& path, const Limits& limits)
+    : zip_(std::make_unique<Zip>(lib)), limits_(limits) {
   int error = 0;
-  zip_->za = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_->za = lib.zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (zip_->za == nullptr) refuse(kNotWorkbook);
   check_entries();
 }
 
-Archive::Archive(std::string_view bytes, const Limits& limits, bool)
-    : zip_(std::make_unique<Zip>()), memory_(bytes), limits_(limits) {
+Archive::Archive(const Library& lib, std::string_view bytes, const Limits& limits, bool)
+    : zip_(std::make_unique<Zip>(lib)), memory_(bytes), limits_(limits) {
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &error);
+  lib.zip_error_init(&error);
+  zip_source_t* src = lib.zip_source_buffer_create(memory_.data(), memory_.size(), 0, &error);
   if (src == nullptr) {
-    zip_error_fini(&error);
+    lib.zip_error_fini(&error);
     refuse(kNotWorkbook);
   }
-  zip_->za = zip_open_from_source(src, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
+  zip_->za = lib.zip_open_from_source(src, ZIP_RDONLY, &error);
+  lib.zip_error_fini(&error);
   if (zip_->za == nullptr) {
-    zip_source_free(src);
+    lib.zip_source_free(src);
     refuse(kNotWorkbook);
   }
   check_entries();
@@ -62,31 +64,33 @@ Archive::Archive(std::string_view bytes, const Limits& limits, bool)
 Archive::~Archive() = default;
 
 void Archive::check_entries() {
-  const zip_int64_t n = zip_get_num_entries(zip_->za, 0);
+  const zip_int64_t n = zip_->lib.zip_get_num_entries(zip_->za, 0);
   if (n < 0 || n > limits_.entries) refuse(kNotWorkbook);
 }
 
 bool Archive::has(std::string_view part) const {
-  return zip_name_locate(zip_->za, std::string(part).c_str(), ZIP_FL_NOCASE) >= 0;
+  return zip_->lib.zip_name_locate(zip_->za, std::string(part).c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
 bool Archive::stream(std::string_view part, const std::function<void(std::string_view)>& sink,
                      bool required) {
-  const zip_int64_t index = zip_name_locate(zip_->za, std::string(part).c_str(), ZIP_FL_NOCASE);
+  const zip_int64_t index =
+      zip_->lib.zip_name_locate(zip_->za, std::string(part).c_str(), ZIP_FL_NOCASE);
   if (index < 0) {
     if (required) refuse(kNotWorkbook);
     return false;
   }
-  zip_file_t* f = zip_fopen_index(zip_->za, static_cast<zip_uint64_t>(index), 0);
+  zip_file_t* f = zip_->lib.zip_fopen_index(zip_->za, static_cast<zip_uint64_t>(index), 0);
   if (f == nullptr) refuse(kDamaged);
   struct Closer {
+    const Library& lib;
     zip_file_t* f;
-    ~Closer() { zip_fclose(f); }
-  } closer{f};
+    ~Closer() { lib.zip_fclose(f); }
+  } closer{zip_->lib, f};
   std::string piece(kPiece, '\0');
   int64_t part_bytes = 0;
   for (;;) {
-    const zip_int64_t got = zip_fread(f, piece.data(), piece.size());
+    const zip_int64_t got = zip_->lib.zip_fread(f, piece.data(), piece.size());
     if (got < 0) refuse(kDamaged);
     if (got == 0) break;
     part_bytes += got;

@@ -25,13 +25,16 @@ inline constexpr std::string_view kDamaged = "The workbook file is damaged; it c
 inline constexpr std::string_view kTooLarge = "The workbook file expands too far to be read.";
 inline constexpr std::string_view kEntities = "The workbook file uses XML declarations; not read.";
 
-// A zip archive opened for reading. Parts are read whole or streamed in
-// pieces; every byte counts against the part and total limits.
+struct Library;
+
+// A zip archive opened for reading with the functions of `lib`. Parts are
+// read whole or streamed in pieces; every byte counts against the part and
+// total limits.
 class Archive {
  public:
-  Archive(const std::string& path, const Limits& limits);
+  Archive(const Library& lib, const std::string& path, const Limits& limits);
   // Opens the archive from bytes in memory.
-  Archive(std::string_view bytes, const Limits& limits, bool in_memory);
+  Archive(const Library& lib, std::string_view bytes, const Limits& limits, bool in_memory);
   const Limits& limits() const { return limits_; }
   ~Archive();
   Archive(const Archive&) = delete;

@@ -73,6 +73,10 @@ FileSystem& file_system(const Platform* platform) {
   return platform != nullptr && platform->fs != nullptr ? *platform->fs : real_file_system();
 }
 
+Libraries& libraries(const Platform* platform) {
+  return platform != nullptr && platform->libs != nullptr ? *platform->libs : real_libraries();
+}
+
 bool Platform::key_waiting() {
   const bool waiting = keys->key_waiting();
   present_if_due();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "platform/library.h"
 #include "platform/video.h"
 
 namespace mox {
@@ -134,6 +135,9 @@ class Platform;
 // The file system of `platform`: its own, or the real one when it has
 // none (or there is no platform).
 FileSystem& file_system(const Platform* platform);
+// The shared libraries of `platform`: its own loader, or the dynamic
+// loader when it has none (or there is no platform).
+Libraries& libraries(const Platform* platform);
 
 class Platform {
  public:
@@ -149,6 +153,9 @@ class Platform {
   ProgramSwitch* programs = nullptr;
   // The file system the file table works on; none set: the real one.
   FileSystem* fs = nullptr;
+  // The loader of the libraries some commands load when first used; none
+  // set: the dynamic loader.
+  Libraries* libs = nullptr;
   // Memory available for the cell pool, in 16-byte paragraphs.
   int32_t memory_paragraphs = 32767 + 2048;
   // The machine's memory in kilobytes, the most a MEMORY statement may ask

@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "exchange_fixture.h"
 #include "filesort/xlsx_formula.h"
+#include "filesort/xlsx_library.h"
 #include "filesort/xlsx_parts.h"
 #include "formula/formula.h"
 #include "harness/zip_of.h"
@@ -261,7 +262,7 @@ TEST_F(XlsxTest, NumbersAreWrittenInTheirShortestText) {
   int16_t col = 1;
   for (const char* v : values) put_number(col++, 1, v);
   xlsx::save_workbook(t.st, "N.XLSX", {1, 1, col, 1, true});
-  xlsx::Archive archive(t.dir() + "/N.XLSX", xlsx::Limits{});
+  xlsx::Archive archive(xlsx::library(nullptr), t.dir() + "/N.XLSX", xlsx::Limits{});
   xlsx::SheetLayout layout;
   std::vector<std::string> written;
   xlsx::read_sheet(archive, "xl/worksheets/sheet1.xml", layout, [&](const xlsx::RawCell& c) {
@@ -473,6 +474,34 @@ TEST_F(XlsxTest, LoadDialogueAsksWhichWorksheet) {
   ASSERT_TRUE(run_load(ExchangeKind::workbook, "X.XLSX", &end));
   EXPECT_EQ(end, ExchangeEnd::back_to_name);
   EXPECT_EQ(t.st.msg_text, "*" + std::string(xlsx::kNotWorkbook));
+}
+
+TEST_F(XlsxTest, WithoutTheLibrariesWorkbooksAreRefusedAndTheRestWorks) {
+  put_number(1, 1, "5");
+  t.write_file("W.XLSX", workbook({{"One",
+                                    "<sheetData><row r=\"1\"><c r=\"B1\"><v>7</v></c>"
+                                    "</row></sheetData>"}}));
+  pc::MissingLibraries missing;
+  t.platform.libs = &missing;
+  const std::string refused = "*Workbook files need lib";
+  ExchangeEnd end{};
+  ASSERT_TRUE(run_save(ExchangeKind::workbook, "D.XLSX", &end));
+  EXPECT_EQ(end, ExchangeEnd::back_to_name);
+  EXPECT_EQ(t.st.msg_text.substr(0, refused.size()), refused);
+  EXPECT_FALSE(t.has_file("D.XLSX"));
+  ASSERT_TRUE(run_load(ExchangeKind::workbook, "W.XLSX", &end));
+  EXPECT_EQ(end, ExchangeEnd::back_to_name);
+  EXPECT_EQ(t.st.msg_text.substr(0, refused.size()), refused);
+  EXPECT_EQ(show(2, 1), "");
+  // The other forms need no library.
+  t.type(kEnter).type(kEnter);  // ALL, by rows
+  ASSERT_TRUE(run_save(ExchangeKind::dif, "D.DIF", &end));
+  EXPECT_EQ(end, ExchangeEnd::done);
+  EXPECT_TRUE(t.has_file("D.DIF"));
+  // A refusal is not kept: with the libraries there the workbook loads.
+  t.platform.libs = nullptr;
+  load("W.XLSX");
+  EXPECT_EQ(show(2, 1), "N:7= 7");
 }
 
 TEST_F(XlsxTest, SaveAndLoadCommandsTakeTheExtension) {
