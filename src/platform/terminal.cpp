@@ -268,6 +268,7 @@ bool CursesTerminal::take_over() {
 void CursesTerminal::setup_colours() {
   colours_ = Colours::Mono;
   looks_.fill(Look{});
+  drawn_.clear();
   pairs_.fill(-1);
   next_pair_ = 1;
   pair_zero_is_grey_ = false;
@@ -356,6 +357,7 @@ void CursesTerminal::draw(const VideoMemory& video) {
     if (key >= 0 && key != g_pair_zero_key && assume_default_colors(key / 16, key % 16) == OK) {
       g_pair_zero_key = key;
       looks_.fill(Look{});
+      drawn_.clear();
       // What the terminal shows in pair 0 was painted in its old colours.
       clearok(curscr, TRUE);
     }
@@ -369,15 +371,27 @@ void CursesTerminal::draw(const VideoMemory& video) {
   const int border = video.border() & 0x0F;
   const uint8_t border_attr =
       static_cast<uint8_t>(((border & 7) << 4) | (border & 8 ? 0x80 : 0) | 0x07);
+  // Only the cells that differ from what was last put on the screen window
+  // are put again (each costs far more than the comparison); after a
+  // resize, a change of colours or a take-over, all of them.
+  const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  if (dirty_ || note_row >= 0 || drawn_cols_ != cols || drawn_.size() != cells)
+    drawn_.assign(cells, kNotDrawn);
+  drawn_cols_ = cols;
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
       if (y == note_row) break;
+      uint8_t ch = ' ', attr = border_attr;
       if (y < shown_rows && x < shown_cols) {
-        VideoCell c = video.at(y + 1, x + 1);
-        put_cell(y, x, c.ch, c.attr);
-      } else {
-        put_cell(y, x, ' ', border_attr);
+        const VideoCell c = video.at(y + 1, x + 1);
+        ch = c.ch;
+        attr = c.attr;
       }
+      uint32_t& drawn = drawn_[static_cast<size_t>(y) * static_cast<size_t>(cols) + x];
+      const uint32_t code = static_cast<uint32_t>(ch) << 8 | attr;
+      if (drawn == code) continue;
+      drawn = code;
+      put_cell(y, x, ch, attr);
     }
   }
   if (note_row >= 0) {

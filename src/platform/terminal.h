@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keydecode.h"
 #include "platform/platform.h"
@@ -105,6 +106,12 @@ class CursesTerminal final : public Terminal, public KeySource {
   bool pair_zero_is_grey_ = false;
   bool decscusr_ = false;
   int cursor_mode_ = -1;
+
+  // What each cell of the screen window last got from draw ((character <<
+  // 8) | attribute, kNotDrawn when unknown), row by row `drawn_cols_` wide.
+  static constexpr uint32_t kNotDrawn = 0xFFFFFFFF;
+  std::vector<uint32_t> drawn_;
+  int drawn_cols_ = 0;
 
   const VideoMemory* last_video_ = nullptr;
   uint64_t last_version_ = 0;
