@@ -72,6 +72,9 @@ void recompute_error_cells(State& st) {
       const int16_t type = st.cell_type;
       st.cell_code.clear();
       Decimal value = st.cell_value;
+      // A replicated formula is translated once (translate_at), and the
+      // translation is handed to recalculation as a Load hands it over.
+      translate_at(st, col, static_cast<int16_t>(row), st.cell_text, st.cell_code);
       FORMULA(st, st.cell_text, st.cell_code, value);
       st.cell_type = type;
       st.cell_value =
@@ -79,6 +82,8 @@ void recompute_error_cells(State& st) {
       st.formula_error = 0;
       st.value_error = 0;
       UPDATE(st, col, row);
+      if (st.store_failed != 1 && type == celltype::formula)
+        keep_compiled(st, col, static_cast<int16_t>(row), st.cell_code);
     }
   }
   st.recompute_errors = 0;
