@@ -62,15 +62,6 @@ Decimal unary(uint8_t c, const Decimal& x, DecimalRandom& random) {
 
 Decimal binary_other(uint8_t c, const Decimal& a, const Decimal& b) {
   switch (c) {
-    case op::add:
-      return a + b;
-    case op::sub:
-      return a - b;
-    case op::mul:
-      return a * b;
-    case op::div:
-      if (b.is_zero()) value_fault();
-      return a / b;
     case op::pow:
       return dec_pow(a, b);
     case op::mod: {

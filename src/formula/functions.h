@@ -36,10 +36,12 @@ struct FormulaFault {
 // `random` and ignores x).
 Decimal unary(uint8_t c, const Decimal& x, DecimalRandom& random);
 
-// The operators of two operands other than the range functions: + - * /
-// ^ MOD, the comparisons, AND, OR, NOT, ROUND.
+// The operators of two operands other than the range functions and + - * /
+// (which binary computes itself): ^ MOD, the comparisons, AND, OR, NOT,
+// ROUND.
 Decimal binary_other(uint8_t c, const Decimal& a, const Decimal& b);
 
+// Every operator of two operands other than the range functions.
 inline Decimal binary(uint8_t c, const Decimal& a, const Decimal& b) {
   switch (c) {
     case op::add:
