@@ -284,22 +284,19 @@ inline std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
 // them in the top decade (1E62 up), and then exactly when the correctly
 // rounded sum reaches 1E63. (For a - b, ask about a + (-b).)
 inline bool sum_overflows(const Decimal& a, const Decimal& b) {
+  using namespace decimal_detail;
   const int64_t ka = a.order_key(), kb = b.order_key();
   if (ka == 0 || kb == 0 || (ka ^ kb) < 0) return false;
   uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
   uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
   if (ma < mb) std::swap(ma, mb);
-  constexpr uint64_t kMask = (uint64_t{1} << 47) - 1;
-  constexpr uint64_t kEnd = 100000000000000ULL;  // 10^14
   if ((ma >> 47) < 127) return false;
   // In units of the larger one's last digit, the sum is ca + cb / 10^k.
   const int k = 127 - static_cast<int>(mb >> 47);
-  const uint64_t ca = ma & kMask, cb = mb & kMask;
+  const uint64_t ca = ma & kCoefMask, cb = mb & kCoefMask;
   if (k >= 19) return false;  // cb / 10^k is below 1/10^5: ca stays below 10^14 - 1/2
-  uint64_t p = 1;
-  for (int i = 0; i < k; ++i) p *= 10;
-  const uint64_t s = ca + cb / p;
-  return s >= kEnd || (s == kEnd - 1 && 2 * (cb % p) >= p);
+  const uint64_t s = ca + cb / kP10[k];
+  return s >= kCoefEnd || (k > 0 && s == kCoefEnd - 1 && cb % kP10[k] >= kHalf[k]);
 }
 
 // Writes to_text(), so test failures and diagnostics show the number.
