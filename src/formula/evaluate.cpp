@@ -829,13 +829,6 @@ FormulaMemo& formula_memo(State& st) {
 
 namespace {
 
-// The marker code of an error that ends a run: the whole code, made
-// absolute for the origin (col, row).
-void mark_whole_code(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row) {
-  FormulaMemo::absolute_code(p, col, row, st.marker_code);
-  memo.marker_is_code = true;
-}
-
 // The run of the steps or operators, for code the simple run does not take
 // (kept out of line: its stack of items is large).
 [[gnu::noinline]] bool run_general(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col,
@@ -885,30 +878,15 @@ void mark_whole_code(State& st, FormulaMemo& memo, const ProgramView& p, int16_t
 
 bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row,
                  int16_t decimals, Decimal& result) {
-  seed_random(st);
-  st.formula_error = 0;
-  st.value_error = 0;
   result = Decimal();
-  if (p.code_len == 0) return true;
-  memo.marker_is_code = false;
-  if (p.simple && memo.entries.size() >= st.cell_index.size()) {
+  if (p.simple) {
     Decimal value;
-    switch (SimpleRun(st, memo, col, row).run(p.ops, p.nops, p.consts, p.nconsts, p.last, value)) {
-      case Simple::value:
-        round_to(value, decimals);
-        result = value;
-        return true;
-      case Simple::value_error:
-        mark_whole_code(st, memo, p, col, row);
-        return false;
-      case Simple::overflow:
-        st.formula_error = 1;
-        st.msg_no = formula_msg::syntax;
-        mark_whole_code(st, memo, p, col, row);
-        return false;
-      case Simple::other:
-        break;
-    }
+    const Simple outcome = run_simple(st, memo, p, col, row, decimals, value);
+    if (outcome == Simple::value) result = value;
+    if (outcome != Simple::other) return outcome == Simple::value;
+  } else {
+    begin_run(st, memo);
+    if (p.code_len == 0) return true;
   }
   return run_general(st, memo, p, col, row, decimals, result);
 }

@@ -168,13 +168,9 @@ class FormulaMemo : public FormulaCache {
     bool direct, simple;
     Operand last;
     uint32_t users;
-  };  // The program numbered `id` (1 up, as an entry holds it), its
-  // operators and its constants; valid until a program is added or check
-  // runs.
+  };  // The program numbered `id` (1 up, as an entry holds it); valid until a
+  // program is added or check runs.
   const Program& program(uint32_t id) const { return programs_[id - 1]; }
-  bool has_program(uint32_t id) const { return id != 0 && id <= programs_.size(); }
-  const Op* ops_of(const Program& r) const { return ops_.data() + r.ops_at; }
-  const Decimal* consts_of(const Program& r) const { return consts_.data() + r.consts_at; }
 
   // The program's view; valid until a program is added or check runs.
   ProgramView view(uint32_t program) const;
@@ -251,6 +247,23 @@ inline ProgramView FormulaMemo::view(uint32_t program) const {
 void seed_random_now(State& st);
 inline void seed_random(State& st) {
   if (!st.random_seeded) seed_random_now(st);
+}
+
+// What every run of compiled code begins with: the random numbers seeded,
+// both flags cleared, no marker code made yet.
+inline void begin_run(State& st, FormulaMemo& memo) {
+  seed_random(st);
+  st.formula_error = 0;
+  st.value_error = 0;
+  memo.marker_is_code = false;
+}
+
+// The marker code of an error that ends a run: the whole code, made
+// absolute for the origin (col, row).
+inline void mark_whole_code(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col,
+                            int16_t row) {
+  relocate(p.code, p.code_len, true, col, row, false, st.marker_code);
+  memo.marker_is_code = true;
 }
 
 // How the simple run ended: a value, a value error, the overflow of a sum
@@ -356,6 +369,35 @@ class SimpleRun {
   size_t nchanges_;
   const FormulaMemo::Entry* entries_;
 };
+
+// The simple run of `p` (p.simple) for the formula of (col, row), begun as
+// every run is: a value is rounded to `decimals` places, an error gets the
+// flags and the marker code the operator run gives it. Simple::other
+// decides nothing; the ordinary run then does all of it (run_program).
+__attribute__((always_inline)) inline Simple run_simple(State& st, FormulaMemo& memo,
+                                                        const ProgramView& p, int16_t col,
+                                                        int16_t row, int16_t decimals,
+                                                        Decimal& result) {
+  begin_run(st, memo);
+  const Simple outcome =
+      SimpleRun(st, memo, col, row).run(p.ops, p.nops, p.consts, p.nconsts, p.last, result);
+  switch (outcome) {
+    case Simple::value:
+      ROUND(result, decimals < 0 ? 0 : decimals);
+      break;
+    case Simple::overflow:
+      st.formula_error = 1;
+      st.msg_no = formula_msg::syntax;
+      mark_whole_code(st, memo, p, col, row);
+      break;
+    case Simple::value_error:
+      mark_whole_code(st, memo, p, col, row);
+      break;
+    case Simple::other:
+      break;
+  }
+  return outcome;
+}
 
 // The State's memo, made on first use.
 FormulaMemo& formula_memo(State& st);

@@ -161,6 +161,15 @@ void ordinary(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row
 void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row, CellEntry entry,
                const FormulaMemo::Entry& kept, bool ok, Decimal value);
 
+// Whether a run of the program of the memo's entry `kept` leaves its record
+// as it is: the value it holds, or the error it holds showing its own code.
+bool leaves_record(const FormulaMemo& memo, const FormulaMemo::Entry& kept, bool ok,
+                   const Decimal& value) {
+  const Decimal old = FormulaMemo::value_of(kept);
+  if (ok) return !old.is_error_marker() && value == old;
+  return old.is_error_marker() && kept.error_is_code() && memo.marker_is_code;
+}
+
 void from_memo(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
                CellEntry entry) {
   const FormulaMemo::Entry kept = memo.entries[pos];
@@ -172,10 +181,9 @@ void from_memo(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
 
 void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row, CellEntry entry,
                const FormulaMemo::Entry& kept, bool ok, Decimal value) {
-  const ProgramView program = memo.view(kept.program());
+  if (leaves_record(memo, kept, ok, value)) return;
   const Decimal old = FormulaMemo::value_of(kept);
   if (ok && !old.is_error_marker()) {
-    if (value == old) return;
     const int16_t keep = st.keep_values;
     st.cell_type = celltype::formula;
     st.cell_value = value;
@@ -188,10 +196,9 @@ void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
     }
     return;
   }
-  // The error stays with the same code to show: nothing is stored.
-  if (!ok && old.is_error_marker() && kept.error_is_code() && memo.marker_is_code) return;
   std::string code;
-  FormulaMemo::absolute_code(program, col, row, code);
+  FormulaMemo::absolute_code(memo.view(kept.program()), col, row, code);
+  // The error stays with the same code to show: nothing is stored.
   if (!ok && old.is_error_marker() && kept.error_is_code() && st.marker_code == code) return;
   // As the single-cell recalculation goes on after its evaluation: the
   // cell read, its code the compiled one (the translation of its text).
@@ -234,45 +241,19 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
     const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
     const uint32_t change = e != nullptr ? st.block_changes[static_cast<size_t>(entry)] : 0;
     if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
+      // A simple program runs here without the ordinary run's call; what
+      // it cannot decide goes to the ordinary run of the program.
       const FormulaMemo::Entry kept = *e;
-      const FormulaMemo::Program& p = memo.program(kept.program());
-      if (!p.simple || memo.entries.size() < st.cell_index.size()) {
+      Decimal value;
+      const Simple outcome =
+          memo.program(kept.program()).simple
+              ? run_simple(st, memo, memo.view(kept.program()), col, row, kept.decimals(), value)
+              : Simple::other;
+      const bool ok = outcome == Simple::value;
+      if (outcome == Simple::other) {
         from_memo(st, memo, pos, col, row, entry);
-      } else {
-        // The simple run inline, as run_program would run it.
-        seed_random(st);
-        st.formula_error = 0;
-        st.value_error = 0;
-        memo.marker_is_code = false;
-        Decimal value;
-        const Simple outcome =
-            SimpleRun(st, memo, col, row)
-                .run(memo.ops_of(p), p.nops, memo.consts_of(p), p.nconsts, p.last, value);
-        switch (outcome) {
-          case Simple::value: {
-            ROUND(value, kept.decimals());
-            const Decimal old = FormulaMemo::value_of(kept);
-            if (!(value == old) || old.is_error_marker())
-              after_run(st, memo, pos, col, row, entry, kept, true, value);
-            break;
-          }
-          case Simple::overflow:
-          case Simple::value_error: {
-            if (outcome == Simple::overflow) {
-              st.formula_error = 1;
-              st.msg_no = formula_msg::syntax;
-            }
-            FormulaMemo::absolute_code(memo.view(kept.program()), col, row, st.marker_code);
-            memo.marker_is_code = true;
-            const Decimal old = FormulaMemo::value_of(kept);
-            if (!old.is_error_marker() || !kept.error_is_code())
-              after_run(st, memo, pos, col, row, entry, kept, false, Decimal());
-            break;
-          }
-          case Simple::other:
-            from_memo(st, memo, pos, col, row, entry);
-            break;
-        }
+      } else if (!leaves_record(memo, kept, ok, value)) {
+        after_run(st, memo, pos, col, row, entry, kept, ok, ok ? value : Decimal());
       }
     } else {
       ordinary(st, memo, pos, col, row);
