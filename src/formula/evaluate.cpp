@@ -818,10 +818,6 @@ ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
   return v;
 }
 
-void FormulaMemo::absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out) {
-  relocate(p.code, p.code_len, true, col, row, false, out);
-}
-
 FormulaMemo& formula_memo(State& st) {
   if (!st.formula_cache) st.formula_cache = std::make_unique<FormulaMemo>();
   return static_cast<FormulaMemo&>(*st.formula_cache);

@@ -175,11 +175,13 @@ class FormulaMemo : public FormulaCache {
   // The program's view; valid until a program is added or check runs.
   ProgramView view(uint32_t program) const;
   // Compiles `code` for one evaluation with its cells as they are written
-  // (origin 0, 0); valid until the next call.
+  // (origin (1, 0), where relative is absolute); valid until the next call.
   ProgramView scratch(const uint8_t* code, size_t size);
   // The code of a program with its cells made absolute for the origin
   // (col, row), as the record holds it.
-  static void absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out);
+  static void absolute_code(const ProgramView& p, int16_t col, int16_t row, std::string& out) {
+    relocate(p.code, p.code_len, true, col, row, false, out);
+  }
 
   // A translation by PARSER of an encoded text, kept relative to the cell
   // it was made for: the code, what the translation left in
@@ -262,7 +264,7 @@ inline void begin_run(State& st, FormulaMemo& memo) {
 // absolute for the origin (col, row).
 inline void mark_whole_code(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col,
                             int16_t row) {
-  relocate(p.code, p.code_len, true, col, row, false, st.marker_code);
+  FormulaMemo::absolute_code(p, col, row, st.marker_code);
   memo.marker_is_code = true;
 }
 
