@@ -211,11 +211,22 @@ bool pool_known_full(const State& st) {
 // known (more, and the next search goes through the pool again).
 constexpr size_t kMostGivenBack = 64;
 
-// Notes that the pool is still known to be full: the blocks freed since
+// Notes that the pool is (still) known to be full: the blocks freed since
 // are all in `given_back`.
 void known_full_again(State& st) {
   st.full_at_sequence = st.change_sequence;
   st.full_at_epoch = st.change_epoch;
+}
+
+// Counts block k among those freed since the pool was found full; beyond
+// kMostGivenBack of them the pool is no longer known to be full.
+void give_back(State& st, int32_t k) {
+  if (std::find(st.given_back.begin(), st.given_back.end(), k) != st.given_back.end()) return;
+  if (st.given_back.size() >= kMostGivenBack) {
+    st.full_at_sequence = 0;
+    return;
+  }
+  st.given_back.push_back(k);
 }
 
 // Frees the chain starting at `slot`.
@@ -341,15 +352,10 @@ int32_t write_chain(State& st, uint8_t* rec, int len) {
   for (int piece = linked; piece >= 0; --piece) {
     find_free_block(st);
     if (st.cell_slot == 0) {
-      const bool full = pool_known_full(st);
       for (int i = 0; i < ntaken; ++i) {
         std::memset(block_ptr(st, taken[i]), 0, kBlock);
         ++st.free_slots;
-        if (full && std::find(st.given_back.begin(), st.given_back.end(), taken[i]) ==
-                        st.given_back.end()) {
-          if (st.given_back.size() >= kMostGivenBack) st.full_at_sequence = 0;
-          st.given_back.push_back(taken[i]);
-        }
+        if (pool_known_full(st)) give_back(st, taken[i]);
       }
       return 0;
     }
@@ -435,13 +441,8 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   save_chain(st, old_slot, saved);
   // In a pool known to be full the old chain's blocks join those known to
   // be free, so that the store finds them without a search of the pool.
-  const bool was_full = pool_known_full(st) && st.given_back.size() + saved.n <= kMostGivenBack;
-  if (was_full) {
-    for (int i = 0; i < saved.n; ++i)
-      if (std::find(st.given_back.begin(), st.given_back.end(), saved.block[i]) ==
-          st.given_back.end())
-        st.given_back.push_back(saved.block[i]);
-  }
+  for (int i = 0; i < saved.n && pool_known_full(st); ++i) give_back(st, saved.block[i]);
+  const bool was_full = pool_known_full(st);
   free_chain(st, old_slot);
   if (was_full) known_full_again(st);
   if (st.cell_type == celltype::empty && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
@@ -870,11 +871,14 @@ void find_free_block(State& st) {
   // recalculation tries while memory is full).
   const bool known_full = pool_known_full(st);
   if (known_full) {
-    // The block the circular search would reach first among those.
+    // The block the circular search would reach first: the hint itself
+    // (it may lie in the reserve), else the first of those after it, else
+    // the first of them.
     int32_t best = hint >= normal_end && block_is_free(st, hint) ? hint : 0;
     bool best_after = true;
     for (const int32_t k : st.given_back) {
-      if (best == hint || k < 1 || k >= normal_end || !block_is_free(st, k)) continue;
+      if (best == hint) break;
+      if (k < 1 || k >= normal_end || !block_is_free(st, k)) continue;
       const bool after = k >= hint;
       if (best == 0 || (after && !best_after) || (after == best_after && k < best)) {
         best = k;
@@ -904,8 +908,7 @@ void find_free_block(State& st) {
   }
   st.free_slots = 0;
   if (!known_full) {
-    st.full_at_sequence = st.change_sequence;
-    st.full_at_epoch = st.change_epoch;
+    known_full_again(st);
     st.given_back.clear();
   }
   for (hint = std::max<int32_t>(normal_end, 1); hint < reserve_end; ++hint) {
