@@ -28,9 +28,7 @@ void run_command(State& st, Moxtab3Vars& vars) {
 // resumes. The window is placed again for the new number of rows.
 void drop_worksheet_for_new_size(State& st) {
   ZAP(st);
-  st.index_cols = 1;
-  st.index_rows = 1;
-  st.cell_index.assign(1, 0);
+  create_index(st, 1, 1);
   SCRLINES(st);
   st.border_drawn = 0;
 }

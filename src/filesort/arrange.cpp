@@ -337,16 +337,12 @@ void exchange_items(State& st, const Plan& plan, int a, int b) {
     const int rows = std::min<int>(st.last_row, st.index_rows);
     for (int r = 1; r <= rows; ++r) {
       const size_t base = static_cast<size_t>(r - 1) * width;
-      std::swap(st.cell_index[base + static_cast<size_t>(a - 1)],
-                st.cell_index[base + static_cast<size_t>(b - 1)]);
+      exchange_entries(st, base + static_cast<size_t>(a - 1), base + static_cast<size_t>(b - 1), 1);
     }
   } else {
     const size_t cols = static_cast<size_t>(std::clamp<int>(st.last_col, 0, st.index_cols));
-    auto row_a =
-        st.cell_index.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(a - 1) * width);
-    auto row_b =
-        st.cell_index.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(b - 1) * width);
-    std::swap_ranges(row_a, row_a + static_cast<std::ptrdiff_t>(cols), row_b);
+    exchange_entries(st, static_cast<size_t>(a - 1) * width, static_cast<size_t>(b - 1) * width,
+                     cols);
   }
 }
 

@@ -10,7 +10,7 @@
 // pending items followed by what is left of the code.
 //
 // Cells are read through the State's memo: a record's value is decoded
-// once and used again while its block's change counter is unchanged.
+// once and used again while its position's change counter is unchanged.
 
 #include <algorithm>
 #include <cstring>
@@ -239,9 +239,9 @@ class Run {
           st_.cell_value = Decimal();
           return;
         }
-        if (pos < memo_.entries.size() && slot < st_.block_changes.size()) {
+        if (pos < memo_.entries.size() && pos < st_.cell_changes.size()) {
           FormulaMemo::Entry& e = memo_.entries[pos];
-          const uint32_t change = st_.block_changes[slot];
+          const uint32_t change = st_.cell_changes[pos];
           if (e.change == change && e.value_known() && change != 0) {
             st_.cell_type = e.type();
             st_.cell_value = FormulaMemo::value_of(e);
@@ -655,13 +655,6 @@ void FormulaMemo::forget() {
   consts_.clear();
   code_.clear();
   garbage_ = 0;
-}
-
-void FormulaMemo::record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) {
-  const size_t b = static_cast<size_t>(to);
-  if (to <= 0 || from_change == 0 || pos >= entries.size() || b >= st.block_changes.size()) return;
-  Entry& e = entries[pos];
-  if (e.change == from_change) e.change = st.block_changes[b];
 }
 
 void FormulaMemo::check(const State& st) {

@@ -19,11 +19,11 @@
 // of the cell index with the value of the cell's record as last decoded
 // and, for a formula cell, its program, the places its results are rounded
 // to and whether its error marker shows its own code. An entry holds the
-// change counter of the record's first block and is used only while the
-// record there has that counter. Counters are never handed out twice, so a
-// match also means the position still holds the same record: a record
-// moved to another position (Arrange, Insert, Delete) is simply read afresh
-// there.
+// change counter of its position and is used only while the position has
+// that counter. Counters are never handed out twice and travel with a
+// record moved to another position (Arrange, Insert, Delete), so a match
+// means the position still holds the very record the entry was made for,
+// and a moved record is read afresh at its new place.
 #pragma once
 
 #include <algorithm>
@@ -121,7 +121,7 @@ class FormulaMemo : public FormulaCache {
   // table of zero bytes knows nothing, so a large index costs memory only
   // where cells are read).
   struct Entry {
-    uint32_t change;  // the first block's change counter it holds for (0: none)
+    uint32_t change;  // the position's change counter it holds for (0: none)
     uint32_t info;    // the bits below
     int64_t value;    // the record's value, as a Decimal's order key
 
@@ -142,7 +142,6 @@ class FormulaMemo : public FormulaCache {
   // Forgets everything kept.
   void forget();
   // Carries what was kept for a record that compaction moved.
-  void record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) override;
   // Drops everything kept when the global decimals or the store's epoch
   // are no longer those it was kept for, sizes the table for the index, and
   // rebuilds the arena when most of it is programs no entry uses. No view
@@ -291,13 +290,14 @@ class SimpleRun {
         rows_(std::min<int>(st.max_rows, st.index_rows)),
         index_cols_(static_cast<size_t>(st.index_cols)),
         index_(st.cell_index.data()),
-        changes_(st.block_changes.data()),
-        nchanges_(st.block_changes.size()),
+        changes_(st.cell_changes.data()),
         entries_(memo.entries.data()) {
-    // A cell inside both limits lies inside the index and its table (the
-    // memo's table covers the whole index: check sized it).
+    // A cell inside both limits lies inside the index, its counters and the
+    // memo's table (which covers the whole index: check sized it).
     const size_t inside = index_cols_ * static_cast<size_t>(std::max(rows_, 0));
-    if (inside > st.cell_index.size() || inside > memo.entries.size()) rows_ = 0;
+    if (inside > st.cell_index.size() || inside > memo.entries.size() ||
+        inside > st.cell_changes.size())
+      rows_ = 0;
   }
 
   __attribute__((always_inline)) Simple run(const Op* ops, size_t nops, const Decimal* consts,
@@ -345,10 +345,9 @@ class SimpleRun {
       out = Decimal();
       return Simple::value;
     }
-    if (slot >= nchanges_) return Simple::other;
     // An entry whose value is known holds a counter that is not 0.
     const FormulaMemo::Entry& e = entries_[pos];
-    if (e.change != changes_[slot] || !e.value_known()) return Simple::other;
+    if (e.change != changes_[pos] || !e.value_known()) return Simple::other;
     const int16_t type = e.type();
     const Decimal v = FormulaMemo::value_of(e);
     st_.cell_type = type;
@@ -368,7 +367,6 @@ class SimpleRun {
   size_t index_cols_;
   const CellEntry* index_;
   const uint32_t* changes_;
-  size_t nchanges_;
   const FormulaMemo::Entry* entries_;
 };
 

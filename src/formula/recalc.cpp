@@ -1,7 +1,7 @@
 // RECALC: the whole-worksheet pass and the single-cell recalculation.
 //
 // The whole pass recalculates a formula cell whose record is unchanged
-// since the pass before (its block's change counter says so) from what the
+// since the pass before (its position's change counter says so) from what the
 // State's memo keeps of it: its compiled code, the places its results are
 // rounded to and its value. Everything else (a changed or new cell, one
 // that draws random numbers, a result that would change what the record
@@ -98,8 +98,7 @@ void recalc_cell(State& st, FormulaMemo& memo, int16_t col, int16_t row, std::st
 // The memo's entry for the index position `pos` holding `entry` (a
 // positive index entry), or null.
 FormulaMemo::Entry* entry_of(const State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
-  const size_t slot = static_cast<size_t>(entry);
-  if (entry <= 0 || pos >= memo.entries.size() || slot >= st.block_changes.size()) return nullptr;
+  if (entry <= 0 || pos >= memo.entries.size() || pos >= st.cell_changes.size()) return nullptr;
   return &memo.entries[pos];
 }
 
@@ -112,7 +111,7 @@ void take_in(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t row,
   if (e == nullptr) return;
   memo.drop_plan(*e);
   if (type == celltype::formula && code.empty()) return;
-  const uint32_t change = st.block_changes[static_cast<size_t>(entry)];
+  const uint32_t change = st.cell_changes[pos];
   if (change == 0) return;
   bool error_is_code = false;
   if (value.is_error_marker()) {
@@ -191,7 +190,7 @@ void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
     UPDATE(st, col, row);
     FormulaMemo::Entry& e = memo.entries[pos];
     if (keep == st.keep_values && st.cell_index[pos] == entry && e.change == kept.change) {
-      e.change = st.block_changes[static_cast<size_t>(entry)];
+      e.change = st.cell_changes[pos];
       FormulaMemo::set_value(e, celltype::formula, value);
     }
     return;
@@ -239,7 +238,7 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
     recalc_cell(st, memo, col, row, memo.ran_code);
   } else {
     const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
-    const uint32_t change = e != nullptr ? st.block_changes[static_cast<size_t>(entry)] : 0;
+    const uint32_t change = e != nullptr ? st.cell_changes[pos] : 0;
     if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
       // A simple program runs here without the ordinary run's call; what
       // it cannot decide goes to the ordinary run of the program.

@@ -102,7 +102,7 @@ void ZeroedAllocator<T>::deallocate(T* p, size_t n) noexcept {
 }
 
 using PoolBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
-using BlockChanges = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
+using CellChanges = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 
 // Lets a lower layer have a cell drawn without knowing who draws it: the
 // worksheet program installs its cell drawing here (recalculation redraws
@@ -139,12 +139,6 @@ class CellDrawer {
 class FormulaCache {
  public:
   virtual ~FormulaCache() = default;
-  // The store's compaction has rewritten the record of the cell at index
-  // position `pos`, unchanged in everything an evaluation reads, from one
-  // whose first block had the change counter `from_change` into one that
-  // starts at block `to`: what was kept for the old record may serve the
-  // new one.
-  virtual void record_moved(const State& st, size_t pos, uint32_t from_change, int32_t to) = 0;
 };
 
 struct State {
@@ -782,14 +776,17 @@ struct State {
   // Bytes of the link at the end of a chained block: 2 while the pool has
   // at most 65535 blocks, 4 beyond (set by ZAP).
   int16_t link_bytes = 2;
-  // The change counter of each pool block: whenever the store writes a
-  // block as the first block of a record, or frees or clears it, the block
-  // gets the next number of `change_sequence` (never 0; 0 = not written
-  // since the pool was made). What is kept about a record under its first
-  // block and that number is stale exactly when the number has moved on.
+  // The change counter of each index position (the same size as
+  // `cell_index`): whenever the store writes the record of a cell, the
+  // position gets the next number of `change_sequence` (never 0; 0 = not
+  // written since the index was made), and a record moved to another
+  // position (Insert, Delete, Arrange) takes its number with it. What is
+  // kept about the cell at a position under that number is stale exactly
+  // when the number has moved on. Freeing blocks moves the sequence on too.
   // When the sequence runs out it starts again and `change_epoch` moves on:
-  // everything kept under the old numbers is then forgotten.
-  BlockChanges block_changes;
+  // everything kept under the old numbers is then forgotten, as it is after
+  // a raw write of pool blocks.
+  CellChanges cell_changes;
   uint32_t change_sequence = 0;
   uint32_t change_epoch = 0;
   // The sequence and epoch at which a search for a free block last went

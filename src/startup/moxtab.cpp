@@ -7,8 +7,8 @@
 #include "shared/msgfile.h"
 #include "startup/display_setup.h"
 #include "startup/logo.h"
-#include "startup/recovery_note.h"
 #include "startup/profile.h"
+#include "startup/recovery_note.h"
 #include "store/cellstore.h"
 
 namespace mox {
@@ -55,9 +55,7 @@ bool message_file_usable(State& st) {
 }
 
 void create_cell_index(State& st) {
-  st.index_cols = initial_index_cols;
-  st.index_rows = initial_index_rows;
-  st.cell_index.assign(static_cast<size_t>(st.index_cols) * st.index_rows, 0);
+  create_index(st, initial_index_cols, initial_index_rows);
 }
 
 // The cell pool needs 6336 paragraphs (99 K) between the program and its

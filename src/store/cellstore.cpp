@@ -32,7 +32,9 @@ constexpr int16_t kMsgCompacting = 120;
 
 constexpr std::string_view kNoRam = "There is not enough RAM memory for MOX-TAB to run.";
 
-void note_block_change(State& st, int32_t k);
+void note_cell_change(State& st, size_t pos);
+void note_pool_change(State& st);
+void note_raw_write(State& st);
 
 size_t index_pos(const State& st, int col, int row) {
   return static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
@@ -235,11 +237,11 @@ void free_chain(State& st, int32_t slot) {
   if (slot <= 0 || slot >= blocks) return;
   const int linked = linked_of(st);
   int len = block_ptr(st, slot)[1];
+  note_pool_change(st);
   for (int n = 0; n < kMaxChain && slot > 0 && slot < blocks; ++n) {
     uint8_t* b = block_ptr(st, slot);
     int32_t next = len > kBlock ? get_link(st, b + linked) : 0;
     std::memset(b, 0, kBlock);
-    note_block_change(st, slot);
     ++st.free_slots;
     if (len <= kBlock) break;
     slot = next;
@@ -379,7 +381,8 @@ bool store_cell(State& st, int16_t col, int16_t row);
 
 void store_value_only(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return;
-  int32_t slot = slot_of(st, st.cell_index[index_pos(st, col, row)]);
+  const size_t pos = index_pos(st, col, row);
+  int32_t slot = slot_of(st, st.cell_index[pos]);
   st.cell_slot = slot;
   if (slot == 0) return;
   uint8_t* b = block_ptr(st, slot);
@@ -389,7 +392,7 @@ void store_value_only(State& st, int16_t col, int16_t row) {
   uint8_t* v = b + value_offset(b[0]);
   if (std::memcmp(v, image, 8) != 0) {
     std::memcpy(v, image, 8);
-    note_block_change(st, slot);
+    note_cell_change(st, pos);
   }
 }
 
@@ -434,7 +437,8 @@ void restore_chain(State& st, const SavedChain& saved) {
 // is false: the cell keeps what it held, and nothing is lost.
 bool store_cell(State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return true;
-  CellEntry& entry = st.cell_index[index_pos(st, col, row)];
+  const size_t pos = index_pos(st, col, row);
+  CellEntry& entry = st.cell_index[pos];
   const int32_t old_slot = slot_of(st, entry);
   st.cell_slot = old_slot;
   SavedChain saved;
@@ -446,6 +450,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   free_chain(st, old_slot);
   if (was_full) known_full_again(st);
   if (st.cell_type == celltype::empty && st.cell_fmt_word1 == 0 && st.cell_fmt_word2 == 0) {
+    if (entry != 0) note_cell_change(st, pos);
     entry = 0;
     st.cell_slot = 0;
     st.cell_is_external = 0;
@@ -454,7 +459,7 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   uint8_t rec[kGatherSize];
   int len = build_record(st, rec);
   int32_t first = write_chain(st, rec, len);
-  if (first != 0) note_block_change(st, first);
+  if (first != 0) note_cell_change(st, pos);
   st.rec_len = rec[1];
   if (first == 0) {
     restore_chain(st, saved);
@@ -539,18 +544,18 @@ void compact(State& st) {
     if (row > 1) show_address(st, 1, row);
     for (int16_t col = 1; col <= st.last_col; ++col) {
       if (index_entry(st, col, row) == 0) continue;
-      const int32_t from = slot_of(st, index_entry(st, col, row));
-      const uint32_t from_change =
-          static_cast<size_t>(from) < st.block_changes.size() ? st.block_changes[from] : 0;
+      const size_t pos = index_pos(st, col, row);
+      const uint32_t from_change = pos < st.cell_changes.size() ? st.cell_changes[pos] : 0;
       RETRIEVE(st, col, row);
       st.marker_code.clear();
       if (st.cell_value.is_error_marker()) st.marker_code.swap(st.cell_code);
       // A formula cell keeps its text, value, decimals and the code its
       // error marker shows, so what the formula engine kept for it still
-      // holds; a store that fails leaves the old record (and its counter).
+      // holds: it keeps its counter. A store that fails leaves the old
+      // record and its counter.
       const bool formula = st.cell_type == celltype::formula;
-      if (store_cell(st, col, row) && formula && st.formula_cache != nullptr)
-        st.formula_cache->record_moved(st, index_pos(st, col, row), from_change, st.cell_slot);
+      if (store_cell(st, col, row) && formula && from_change != 0)
+        st.cell_changes[pos] = from_change;
     }
   }
   store_io::show_message_now(st, kMsgClear);
@@ -651,20 +656,20 @@ void write_block(State& st, int32_t k, const std::string& data) {
   uint8_t* b = block_ptr(st, k);
   std::memset(b, 0, kBlock);
   std::memcpy(b, data.data(), std::min<size_t>(data.size(), kBlock));
-  note_block_change(st, k);
+  note_raw_write(st);
 }
 
 void clear_block(State& st, int32_t k) {
   if (k < 0 || k >= pool_block_count(st)) return;
   std::memset(block_ptr(st, k), 0, kBlock);
-  note_block_change(st, k);
+  note_raw_write(st);
 }
 
 void clear_blocks(State& st, int32_t n) {
   int32_t last = std::min(n, pool_block_count(st) - 1);
   if (last < 0) return;
   std::memset(st.pool.data(), 0, static_cast<size_t>(last + 1) * kBlock);
-  for (int32_t k = 0; k <= last; ++k) note_block_change(st, k);
+  note_raw_write(st);
 }
 
 bool block_is_free(const State& st, int32_t k) {
@@ -685,6 +690,55 @@ CellEntry index_entry(const State& st, int16_t col, int16_t row) {
   if (outside(st, col, row)) return 0;
   size_t pos = index_pos(st, col, row);
   return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
+}
+
+void create_index(State& st, int16_t cols, int16_t rows) {
+  st.index_cols = cols;
+  st.index_rows = rows;
+  const size_t cells = static_cast<size_t>(std::max<int16_t>(cols, 0)) *
+                       static_cast<size_t>(std::max<int16_t>(rows, 0));
+  st.cell_index.assign(cells, 0);
+  CellChanges(cells).swap(st.cell_changes);
+}
+
+namespace {
+
+// The counter of `pos`, read or written: the counters may lag behind an
+// index that grew without a store since.
+uint32_t& change_at(State& st, size_t pos) {
+  if (pos >= st.cell_changes.size())
+    st.cell_changes.resize(std::max(st.cell_index.size(), pos + 1));
+  return st.cell_changes[pos];
+}
+
+}  // namespace
+
+CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_col,
+                     int16_t to_row) {
+  const auto in_index = [&](int col, int row) {
+    return col >= 1 && row >= 1 && col <= st.index_cols && row <= st.index_rows &&
+           index_pos(st, col, row) < st.cell_index.size();
+  };
+  if (!in_index(from_col, from_row) || !in_index(to_col, to_row)) return 0;
+  const size_t from = index_pos(st, from_col, from_row);
+  const size_t to = index_pos(st, to_col, to_row);
+  if (from == to) return st.cell_index[to];
+  st.cell_index[to] = st.cell_index[from];
+  st.cell_index[from] = 0;
+  change_at(st, to) = change_at(st, from);
+  change_at(st, from) = 0;
+  return st.cell_index[to];
+}
+
+void exchange_entries(State& st, size_t a, size_t b, size_t count) {
+  const size_t cells = st.cell_index.size();
+  if (a == b || a > cells || b > cells || count > cells - std::max(a, b)) return;
+  if (count == 0) return;
+  change_at(st, std::max(a, b) + count - 1);
+  for (size_t i = 0; i < count; ++i) {
+    std::swap(st.cell_index[a + i], st.cell_index[b + i]);
+    std::swap(st.cell_changes[a + i], st.cell_changes[b + i]);
+  }
 }
 
 void pack_format_words(State& st) {
@@ -795,7 +849,6 @@ void ZAP(State& st) {
   } catch (const std::bad_alloc&) {
     stop_for_memory(st);
   }
-  BlockChanges(static_cast<size_t>(blocks + 1)).swap(st.block_changes);
   st.full_at_sequence = 0;
   st.link_bytes = static_cast<int16_t>(blocks > kNarrowBlocks ? 4 : 2);
   st.pool_blocks = blocks - reserve_of(st);
@@ -814,9 +867,7 @@ void ZAP(State& st) {
   st.sheet_changed = 0;
   st.mem_show_count = 0;
 
-  st.index_cols = std::max<int16_t>(st.max_cols, 0);
-  st.index_rows = std::max<int16_t>(st.max_rows, 0);
-  st.cell_index.assign(static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows), 0);
+  create_index(st, std::max<int16_t>(st.max_cols, 0), std::max<int16_t>(st.max_rows, 0));
 
   int16_t width = st.default_width;
   if (width == 0) width = st.screen_width > 40 ? 11 : 9;
@@ -959,18 +1010,27 @@ void UPDATE(State& st, int16_t col, int16_t row) {
 
 namespace {
 
-void note_block_change(State& st, int32_t k) {
-  if (k < 0) return;
-  const size_t at = static_cast<size_t>(k);
-  if (at >= st.block_changes.size())
-    st.block_changes.resize(pool_block_count(st) > k ? pool_block_count(st) : at + 1, 0);
+void note_pool_change(State& st) {
   if (++st.change_sequence == 0) {
     // The numbers start again; what was kept under the old ones is dropped.
-    std::fill(st.block_changes.begin(), st.block_changes.end(), 0);
+    std::fill(st.cell_changes.begin(), st.cell_changes.end(), 0);
     ++st.change_epoch;
     st.change_sequence = 1;
   }
-  st.block_changes[at] = st.change_sequence;
+}
+
+void note_cell_change(State& st, size_t pos) {
+  note_pool_change(st);
+  if (pos >= st.cell_changes.size())
+    st.cell_changes.resize(std::max(st.cell_index.size(), pos + 1));
+  st.cell_changes[pos] = st.change_sequence;
+}
+
+// A block written or cleared by its number belongs to no known position:
+// everything kept about any record is forgotten.
+void note_raw_write(State& st) {
+  note_pool_change(st);
+  ++st.change_epoch;
 }
 
 }  // namespace

@@ -15,9 +15,10 @@
 // `UPDATE` stores the current-cell fields (or only a recomputed value), and
 // `ZAP` sizes the pool and clears the worksheet. peek_value_at gives what
 // fetch_value would set without touching the state. Every write of a
-// record's first block gives that block a new change counter
-// (`block_changes`), so that a reader can tell in one comparison whether a
-// record is still the one it saw. When the pool runs out the store rewrites every
+// cell's record gives its index position a new change counter
+// (`cell_changes`), which travels with the entry when Insert, Delete or
+// Arrange move it, so that a reader can tell in one comparison whether the
+// record at a position is still the one it saw. When the pool runs out the store rewrites every
 // cell in the compact form before it declares memory full. Reading never
 // trusts the pool: a damaged record or index entry gives a harmless cell,
 // never a read outside the pool.
@@ -172,6 +173,21 @@ void unpack_format_words(State& st);
 
 // The index entry of (col, row), 0 outside the index.
 CellEntry index_entry(const State& st, int16_t col, int16_t row);
+
+// Makes the cell index `cols` x `rows` (`index_cols`, `index_rows`), every
+// position empty, with its change counters at 0.
+void create_index(State& st, int16_t cols, int16_t rows);
+
+// Moves the index entry of (from_col, from_row) to (to_col, to_row) with
+// its change counter, leaving the first place empty (the record itself
+// stays where it is in the pool), and gives the entry moved. Nothing moves,
+// and the result is 0, when either place lies outside the index.
+CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_col, int16_t to_row);
+
+// Exchanges the `count` index entries from position `a` with those from
+// `b`, each with its change counter (ranges that do not fit the index are
+// ignored).
+void exchange_entries(State& st, size_t a, size_t b, size_t count);
 
 // Block primitives on the pool (block numbers outside the pool are
 // ignored; reading one gives zeros).

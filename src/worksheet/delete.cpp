@@ -101,10 +101,8 @@ bool adjust_cell(State& st, int col, int row, RefOp op, int k) {
 // Moves the entry of (from_col, from_row) to (to_col, to_row), clearing it
 // at its old place, and adjusts a moved formula. False on a store error.
 bool move_cell(State& st, int from_col, int from_row, int to_col, int to_row, RefOp op, int k) {
-  CellEntry& from = entry_at(st, from_col, from_row);
-  const CellEntry moved = from;
-  from = 0;
-  entry_at(st, to_col, to_row) = moved;
+  move_entry(st, static_cast<int16_t>(from_col), static_cast<int16_t>(from_row),
+             static_cast<int16_t>(to_col), static_cast<int16_t>(to_row));
   return adjust_cell(st, to_col, to_row, op, k);
 }
 

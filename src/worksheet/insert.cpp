@@ -56,13 +56,7 @@ CellEntry* entry_at(State& st, int col, int row) {
 // its references adjusted and stored there.
 void move_cell(State& st, int16_t from_col, int16_t from_row, int16_t to_col, int16_t to_row,
                RefOp op) {
-  CellEntry* from = entry_at(st, from_col, from_row);
-  CellEntry* to = entry_at(st, to_col, to_row);
-  if (from == nullptr || to == nullptr) return;
-  const CellEntry entry = *from;
-  *to = entry;
-  *from = 0;
-  if (entry <= 0) return;
+  if (move_entry(st, from_col, from_row, to_col, to_row) <= 0) return;
   RETRIEVE(st, to_col, to_row);
   adjust_current_cell(st, op, st.insert_at);
   UPDATE(st, to_col, to_row);

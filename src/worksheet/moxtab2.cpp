@@ -43,9 +43,7 @@ void clear_worksheet(State& st) {
 
 void recreate_index_if_cut(State& st) {
   if (st.index_cols != 1 || st.index_rows != 1) return;
-  st.index_cols = st.max_cols;
-  st.index_rows = st.max_rows;
-  st.cell_index.assign(static_cast<size_t>(st.index_cols) * static_cast<size_t>(st.index_rows), 0);
+  create_index(st, st.max_cols, st.max_rows);
 }
 
 // Reads the cursor cell and stores it back unchanged, which brings the cell

@@ -421,25 +421,31 @@ std::vector<Step> changes() {
       [](World& w) { w.put_number(4, 1, "2"); },
       [](World& w) { w.put_text(1, 1, "seven"); },
       [](World& w) { w.put_number(1, 1, "-2.5"); },
-      // Rows 1 and 2 and then columns E and F swapped in the index, as a
-      // sort moves cells, and back again.
+      // Rows 1 and 2 and then columns E and F exchanged in the index, as
+      // Arrange moves cells, and back again.
       [](World& w) {
-        for (int16_t c = 1; c <= 10; ++c)
-          std::swap(w.st.cell_index[c - 1], w.st.cell_index[w.st.index_cols + c - 1]);
+        for (int16_t c = 1; c <= 10; ++c) exchange_entries(w.st, c - 1, w.st.index_cols + c - 1, 1);
       },
       [](World& w) {
         for (int16_t r = 1; r <= 5; ++r) {
           const size_t base = static_cast<size_t>(r - 1) * w.st.index_cols;
-          std::swap(w.st.cell_index[base + 4], w.st.cell_index[base + 5]);
+          exchange_entries(w.st, base + 4, base + 5, 1);
         }
       },
       [](World& w) {
-        for (int16_t c = 1; c <= 10; ++c)
-          std::swap(w.st.cell_index[c - 1], w.st.cell_index[w.st.index_cols + c - 1]);
+        for (int16_t c = 1; c <= 10; ++c) exchange_entries(w.st, c - 1, w.st.index_cols + c - 1, 1);
         for (int16_t r = 1; r <= 5; ++r) {
           const size_t base = static_cast<size_t>(r - 1) * w.st.index_cols;
-          std::swap(w.st.cell_index[base + 4], w.st.cell_index[base + 5]);
+          exchange_entries(w.st, base + 4, base + 5, 1);
         }
+      },
+      // Row 8 moved to the empty row 12 without adjusting its references,
+      // as Insert and Delete move index entries, and back again.
+      [](World& w) {
+        for (int16_t c = 1; c <= 3; ++c) move_entry(w.st, c, 8, c, 12);
+      },
+      [](World& w) {
+        for (int16_t c = 1; c <= 3; ++c) move_entry(w.st, c, 12, c, 8);
       },
       [](World& w) {
         w.st.glob_decimals = 0;
