@@ -350,7 +350,17 @@ void CursesTerminal::draw(const VideoMemory& video) {
   const int rows = LINES, cols = COLS;
   const int vl = video.lines(), vc = video.columns();
   const bool small = rows < vl || cols < vc;
-  if (colours_ != Colours::Mono && !pair_zero_is_grey_) {
+  // Lines of the video memory unchanged since the last draw of the same
+  // video memory are left as they are; the rest of the terminal (the border
+  // around a smaller video memory, the note to enlarge) only changes with a
+  // full draw.
+  const bool same_video = &video == last_video_ && video.border() == last_border_ &&
+                          vl == last_video_lines_ && vc == last_video_cols_;
+  int changed_lines = 0;
+  for (int l = 1; l <= vl; ++l)
+    if (!same_video || video.line_version(l) > last_version_) ++changed_lines;
+  if (colours_ != Colours::Mono && !pair_zero_is_grey_ &&
+      (dirty_ || changed_lines * 2 >= std::min(rows, vl))) {
     const int key = commonest_colour_key(
         video, std::min(rows, vl), std::min(cols, vc),
         colours_ == Colours::Sixteen ? ColourDepth::Sixteen : ColourDepth::Eight);
@@ -375,10 +385,12 @@ void CursesTerminal::draw(const VideoMemory& video) {
   // are put again (each costs far more than the comparison); after a
   // resize, a change of colours or a take-over, all of them.
   const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  if (dirty_ || note_row >= 0 || drawn_cols_ != cols || drawn_.size() != cells)
-    drawn_.assign(cells, kNotDrawn);
+  const bool full =
+      dirty_ || note_row >= 0 || drawn_cols_ != cols || drawn_.size() != cells || !same_video;
+  if (full) drawn_.assign(cells, kNotDrawn);
   drawn_cols_ = cols;
   for (int y = 0; y < rows; ++y) {
+    if (!full && (y >= shown_rows || video.line_version(y + 1) <= last_version_)) continue;
     for (int x = 0; x < cols; ++x) {
       if (y == note_row) break;
       uint8_t ch = ' ', attr = border_attr;
@@ -420,6 +432,9 @@ void CursesTerminal::draw(const VideoMemory& video) {
 
   last_video_ = &video;
   last_version_ = video.version();
+  last_border_ = video.border();
+  last_video_lines_ = vl;
+  last_video_cols_ = vc;
   dirty_ = false;
 }
 

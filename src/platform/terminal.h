@@ -115,6 +115,9 @@ class CursesTerminal final : public Terminal, public KeySource {
 
   const VideoMemory* last_video_ = nullptr;
   uint64_t last_version_ = 0;
+  int last_border_ = -1;
+  int last_video_lines_ = 0;
+  int last_video_cols_ = 0;
   bool dirty_ = true;
 
   KeyDecoder decoder_;

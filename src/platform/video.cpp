@@ -12,22 +12,30 @@ void VideoMemory::set_mode(int columns, int lines) {
   cells_.assign(static_cast<size_t>(columns_) * lines_, VideoCell{});
   cursor_line_ = 1;
   cursor_col_ = 1;
+  all_lines_changed();
+}
+
+void VideoMemory::all_lines_changed() {
   ++version_;
+  line_version_.fill(version_);
 }
 
 void VideoMemory::set_cursor(int line, int col) {
+  if (line == cursor_line_ && col == cursor_col_) return;
   cursor_line_ = line;
   cursor_col_ = col;
   ++version_;
 }
 
 void VideoMemory::set_cursor_shape(int start, int end) {
+  if (start == cursor_start_ && end == cursor_end_) return;
   cursor_start_ = start;
   cursor_end_ = end;
   ++version_;
 }
 
 void VideoMemory::set_border(int colour) {
+  if (colour == border_) return;
   border_ = colour;
   ++version_;
 }
@@ -39,8 +47,10 @@ VideoCell VideoMemory::at(int line, int col) const {
 
 void VideoMemory::put(int line, int col, VideoCell c) {
   if (!inside(line, col)) return;
-  cells_[static_cast<size_t>(line - 1) * columns_ + (col - 1)] = c;
-  ++version_;
+  VideoCell& cell = cells_[static_cast<size_t>(line - 1) * columns_ + (col - 1)];
+  if (cell == c) return;
+  cell = c;
+  line_changed(line);
 }
 
 void VideoMemory::write_char(uint8_t ch, uint8_t attr) {
@@ -69,9 +79,13 @@ void VideoMemory::write_string_direct(std::string_view text, int line, int col, 
   size_t pos = static_cast<size_t>(line - 1) * columns_ + (col - 1);
   for (char ch : text) {
     if (pos >= cells_.size()) break;
-    cells_[pos++] = VideoCell{static_cast<uint8_t>(ch), attr};
+    const VideoCell c{static_cast<uint8_t>(ch), attr};
+    if (!(cells_[pos] == c)) {
+      cells_[pos] = c;
+      line_changed(static_cast<int>(pos / static_cast<size_t>(columns_)) + 1);
+    }
+    ++pos;
   }
-  ++version_;
 }
 
 void VideoMemory::scroll_up(int top, int bottom, int left, int right, uint8_t attr) {
@@ -82,6 +96,8 @@ void VideoMemory::scroll_up(int top, int bottom, int left, int right, uint8_t at
   for (int l = top; l <= bottom; ++l)
     for (int c = left; c <= right; ++c)
       put(l, c, l < bottom ? at(l + 1, c) : VideoCell{' ', attr});
+  // A scroll counts as a change even where it moved blanks onto blanks.
+  ++version_;
 }
 
 void VideoMemory::scroll_down(int top, int bottom, int left, int right, uint8_t attr) {
@@ -92,6 +108,8 @@ void VideoMemory::scroll_down(int top, int bottom, int left, int right, uint8_t 
   for (int l = bottom; l >= top; --l)
     for (int c = left; c <= right; ++c)
       put(l, c, l > top ? at(l - 1, c) : VideoCell{' ', attr});
+  // A scroll counts as a change even where it moved blanks onto blanks.
+  ++version_;
 }
 
 std::string_view VideoMemory::line_bytes(int line) const {

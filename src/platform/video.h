@@ -10,9 +10,13 @@
 // anything outside the grid is ignored, never written.
 //
 // A terminal backend (terminal.h) shows the grid; `version()` grows with
-// every change so a backend can skip work when nothing changed.
+// every change, and `line_version(line)` is the version at the last change
+// of that line's cells, so a backend can skip the work for what did not
+// change. Writing what a cell already holds, or setting the cursor where it
+// is, is no change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -73,8 +77,17 @@ class VideoMemory {
   std::string_view line_bytes(int line) const;
 
   uint64_t version() const { return version_; }
+  // The version at the last change of the characters or attributes of
+  // `line`: a line whose version is not above an earlier `version()` holds
+  // what it held then.
+  uint64_t line_version(int line) const {
+    return line >= 1 && line <= lines_ ? line_version_[static_cast<size_t>(line)] : version_;
+  }
 
  private:
+  // Notes a change of the cells of `line`.
+  void line_changed(int line) { line_version_[static_cast<size_t>(line)] = ++version_; }
+  void all_lines_changed();
   bool inside(int line, int col) const {
     return line >= 1 && line <= lines_ && col >= 1 && col <= columns_;
   }
@@ -88,6 +101,7 @@ class VideoMemory {
   int cursor_end_ = 7;
   int border_ = 0;
   uint64_t version_ = 0;
+  std::array<uint64_t, kMaxLines + 1> line_version_{};
 };
 
 }  // namespace mox::pc
