@@ -27,7 +27,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/video.h"
 #include "shared/state.h"
 
 namespace mox {
@@ -87,11 +89,34 @@ namespace display {
 // The worksheet program's cell drawing for lower layers (recalculation
 // redraws each cell it changes): draws the cell in place when it is on the
 // screen, highlighted when it is the highlighted cursor cell.
+// The worksheet program's cell drawing for a recalculation pass. A pass
+// redraws every recalculated cell in the window, most of them unchanged; a
+// cell whose record, place, colours and format settings are those of its
+// last drawing here, and whose place on the screen still shows what that
+// drawing put there, would be drawn again exactly as it is, so the drawing
+// is skipped. This holds only for a number shown within its own column
+// through the direct write (nothing else on the screen moves, not even the
+// cursor); every other cell is drawn as before. One drawer belongs to one
+// State.
 class WorksheetCellDrawer : public CellDrawer {
  public:
   void draw_cell(State& st, int16_t col, int16_t row) override;
   // The window's columns and rows and the frozen titles.
   ShownCells shown(const State& st) const override;
+
+ private:
+  // What one place of the screen (line, column) got from the last drawing
+  // that started there.
+  struct Drawn {
+    int16_t col = 0, row = 0;
+    int16_t width = 0;
+    bool lit = false;
+    uint32_t change = 0, epoch = 0;
+    uint64_t settings = 0;
+  };
+  std::vector<Drawn> drawn_;
+  // What those drawings wrote, cell by cell of the screen.
+  std::vector<pc::VideoCell> wrote_;
 };
 
 }  // namespace display

@@ -4,7 +4,9 @@
 
 namespace mox::pc {
 
-VideoMemory::VideoMemory() { set_mode(80, 25); }
+VideoMemory::VideoMemory() {
+  set_mode(80, 25);
+}
 
 void VideoMemory::set_mode(int columns, int lines) {
   columns_ = std::clamp(columns, 1, kMaxColumns);
@@ -94,8 +96,7 @@ void VideoMemory::scroll_up(int top, int bottom, int left, int right, uint8_t at
   left = std::max(left, 1);
   right = std::min(right, columns_);
   for (int l = top; l <= bottom; ++l)
-    for (int c = left; c <= right; ++c)
-      put(l, c, l < bottom ? at(l + 1, c) : VideoCell{' ', attr});
+    for (int c = left; c <= right; ++c) put(l, c, l < bottom ? at(l + 1, c) : VideoCell{' ', attr});
   // A scroll counts as a change even where it moved blanks onto blanks.
   ++version_;
 }
@@ -106,8 +107,7 @@ void VideoMemory::scroll_down(int top, int bottom, int left, int right, uint8_t 
   left = std::max(left, 1);
   right = std::min(right, columns_);
   for (int l = bottom; l >= top; --l)
-    for (int c = left; c <= right; ++c)
-      put(l, c, l > top ? at(l - 1, c) : VideoCell{' ', attr});
+    for (int c = left; c <= right; ++c) put(l, c, l > top ? at(l - 1, c) : VideoCell{' ', attr});
   // A scroll counts as a change even where it moved blanks onto blanks.
   ++version_;
 }

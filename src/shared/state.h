@@ -802,6 +802,8 @@ struct State {
   FileTable files;
   pc::Platform* pc = nullptr;
   CellDrawer* cell_drawer = nullptr;
+  // The worksheet program's drawer, when it installed its own.
+  std::unique_ptr<CellDrawer> own_cell_drawer;
 
   // The generator behind the formula language's random numbers, seeded once
   // per run.

@@ -1,12 +1,12 @@
 #include "worksheet/view.h"
 
+#include <memory>
+
 #include "display/display.h"
 
 namespace mox {
 
 namespace {
-
-display::WorksheetCellDrawer worksheet_cell_drawer;
 
 void set_band(State& st) {
   st.out_line = first_scroll_line(st);
@@ -42,7 +42,8 @@ int16_t first_scroll_line(const State& st) {
 }
 
 void install_cell_drawer(State& st) {
-  st.cell_drawer = &worksheet_cell_drawer;
+  if (!st.own_cell_drawer) st.own_cell_drawer = std::make_unique<display::WorksheetCellDrawer>();
+  st.cell_drawer = st.own_cell_drawer.get();
 }
 
 }  // namespace mox
