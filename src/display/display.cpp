@@ -577,25 +577,22 @@ namespace display {
 
 namespace {
 
-// Mixes the settings a number's drawing depends on, besides its record and
-// its place, into one value.
-uint64_t drawing_settings(const State& st, int width) {
-  const int16_t fields[] = {st.glob_commas,     st.glob_decimals,
-                            st.glob_dollar,     st.glob_bargraph,
-                            st.glob_justify,    st.glob_parens,
-                            st.glob_percent,    st.glob_zero_blank,
-                            st.bracket_open,    st.bracket_close,
-                            st.screen_width,    st.display_color,
-                            st.cursor_color,    st.protect_color,
-                            st.graph1_screen,   st.graph2_screen,
-                            st.graph3_screen,   st.graph1_color,
-                            st.graph2_color,    st.graph3_color,
-                            st.cursor_col,      st.cursor_row,
-                            st.global_formulas, st.display_method,
-                            st.recolour_only,   static_cast<int16_t>(width)};
-  uint64_t h = 1469598103934665603ULL;
-  for (const int16_t f : fields) h = (h ^ static_cast<uint16_t>(f)) * 1099511628211ULL;
-  return h;
+// The settings a number's drawing depends on, besides its record and its
+// place.
+WorksheetCellDrawer::Settings drawing_settings(const State& st, int width) {
+  return {st.glob_commas,     st.glob_decimals,
+          st.glob_dollar,     st.glob_bargraph,
+          st.glob_justify,    st.glob_parens,
+          st.glob_percent,    st.glob_zero_blank,
+          st.bracket_open,    st.bracket_close,
+          st.screen_width,    st.display_color,
+          st.cursor_color,    st.protect_color,
+          st.graph1_screen,   st.graph2_screen,
+          st.graph3_screen,   st.graph1_color,
+          st.graph2_color,    st.graph3_color,
+          st.cursor_col,      st.cursor_row,
+          st.global_formulas, st.display_method,
+          st.recolour_only,   static_cast<int16_t>(width)};
 }
 
 }  // namespace
@@ -607,32 +604,35 @@ void WorksheetCellDrawer::draw_cell(State& st, int16_t col, int16_t row) {
   pc::VideoMemory& v = st.pc->video;
   const int line = row_line(st, row);
   const int x = line != 0 ? cell_x(st, col) : 0;
+  const int width = std::min(width_of(st, col), st.screen_width - 6);
   const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
                      static_cast<size_t>(col - 1);
-  const bool known = line >= 1 && line <= v.lines() && x >= 1 && x <= v.columns() && col >= 1 &&
-                     row >= 1 && col <= st.index_cols && pos < st.cell_index.size() &&
+  const bool known = line >= 1 && x >= 1 && width > 0 && v.span(line, x, width) != nullptr &&
+                     col >= 1 && row >= 1 && col <= st.index_cols && pos < st.cell_index.size() &&
                      pos < st.cell_changes.size() && st.cell_changes[pos] != 0 &&
                      st.display_method == 1 && st.screen_width > 40 && st.recolour_only == 0 &&
                      st.global_formulas != 1;
-  const int width = std::min(width_of(st, col), st.screen_width - 6);
-  const size_t cols = static_cast<size_t>(pc::VideoMemory::kMaxColumns);
-  const size_t slot = static_cast<size_t>(line - 1) * cols + static_cast<size_t>(x - 1);
-  uint64_t settings = 0;
+  const size_t slot = known ? static_cast<size_t>(line - 1) * pc::VideoMemory::kMaxColumns +
+                                  static_cast<size_t>(x - 1)
+                            : 0;
   if (known) {
-    settings = drawing_settings(st, width);
-    if (drawn_.size() <= slot) {
-      drawn_.resize(static_cast<size_t>(pc::VideoMemory::kMaxLines) * cols);
+    const Settings now = drawing_settings(st, width);
+    if (now != settings_) {
+      settings_ = now;
+      ++settings_id_;
+    }
+    if (drawn_.empty()) {
+      drawn_.resize(static_cast<size_t>(pc::VideoMemory::kMaxLines) * pc::VideoMemory::kMaxColumns);
       wrote_.resize(drawn_.size());
     }
     const Drawn& d = drawn_[slot];
     if (d.col == col && d.row == row && d.lit == lit && d.width == width &&
-        d.change == st.cell_changes[pos] && d.epoch == st.change_epoch && d.settings == settings &&
-        x + width - 1 <= v.columns()) {
-      bool same = true;
-      for (int i = 0; i < width && same; ++i)
-        same = v.at(line, x + i) == wrote_[slot + static_cast<size_t>(i)];
-      if (same) return;
-    }
+        d.change == st.cell_changes[pos] && d.epoch == st.change_epoch &&
+        d.settings == settings_id_ &&
+        std::equal(wrote_.begin() + static_cast<std::ptrdiff_t>(slot),
+                   wrote_.begin() + static_cast<std::ptrdiff_t>(slot) + width,
+                   v.span(line, x, width)))
+      return;
   }
   DISPCELL_INPLACE(st, col, row, lit ? 1 : 0);
   if (!known) return;
@@ -640,14 +640,15 @@ void WorksheetCellDrawer::draw_cell(State& st, int16_t col, int16_t row) {
   // Only a number (or the error) drawn within its own column is kept: a
   // text may spill over its neighbours and a keyword shows the clock.
   const bool number = st.cell_type == celltype::formula || st.cell_type == celltype::number;
-  if (!number || st.overflow_used != 0 || st.draw_width != width || width <= 0 ||
-      x + width - 1 > v.columns()) {
+  if (!number || st.overflow_used != 0 || st.draw_width != width) {
     d = Drawn{};
     return;
   }
-  d = Drawn{col,     row, static_cast<int16_t>(width), lit, st.cell_changes[pos], st.change_epoch,
-            settings};
-  for (int i = 0; i < width; ++i) wrote_[slot + static_cast<size_t>(i)] = v.at(line, x + i);
+  d = Drawn{
+      col,         row, static_cast<int16_t>(width), lit, st.cell_changes[pos], st.change_epoch,
+      settings_id_};
+  const pc::VideoCell* shown = v.span(line, x, width);
+  std::copy(shown, shown + width, wrote_.begin() + static_cast<std::ptrdiff_t>(slot));
 }
 
 ShownCells WorksheetCellDrawer::shown(const State& st) const {

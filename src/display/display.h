@@ -26,6 +26,7 @@
 // of blanks, and the shown text of a cell is built without allocating.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,9 @@ class WorksheetCellDrawer : public CellDrawer {
   // The window's columns and rows and the frozen titles.
   ShownCells shown(const State& st) const override;
 
+  // The settings a drawing depends on besides the cell's record and place.
+  using Settings = std::array<int16_t, 26>;
+
  private:
   // What one place of the screen (line, column) got from the last drawing
   // that started there.
@@ -112,8 +116,12 @@ class WorksheetCellDrawer : public CellDrawer {
     int16_t width = 0;
     bool lit = false;
     uint32_t change = 0, epoch = 0;
-    uint64_t settings = 0;
+    uint32_t settings = 0;
   };
+  // The settings of the last drawing, and their number: a change of any
+  // of them gives a new number.
+  Settings settings_{};
+  uint32_t settings_id_ = 1;
   std::vector<Drawn> drawn_;
   // What those drawings wrote, cell by cell of the screen.
   std::vector<pc::VideoCell> wrote_;

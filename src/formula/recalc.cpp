@@ -227,13 +227,16 @@ void show_status(State& st, int passes_left) {
 
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
-// when it is a number cell.
-void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t pos, int16_t col,
+// when it is a number cell. True when what it cost is bounded by a few
+// operations (nothing to do, or the simple run), so that the keyboard poll
+// can count many such cells between looks at the clock.
+bool sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t pos, int16_t col,
                 int16_t row, CellEntry entry) {
+  bool light = false;
   if (entry < 0) {
-    if (st.recalc_values != 1) return;
+    if (st.recalc_values != 1) return true;
     RETRIEVE(st, col, row);
-    if (st.cell_type != celltype::number) return;
+    if (st.cell_type != celltype::number) return false;
     st.cell_code.clear();
     recalc_cell(st, memo, col, row, memo.ran_code);
   } else {
@@ -249,6 +252,7 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
               ? run_simple(st, memo, memo.view(kept.program()), col, row, kept.decimals(), value)
               : Simple::other;
       const bool ok = outcome == Simple::value;
+      light = outcome != Simple::other;
       if (outcome == Simple::other) {
         from_memo(st, memo, pos, col, row, entry);
       } else if (!leaves_record(memo, kept, ok, value)) {
@@ -259,6 +263,17 @@ void sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
     }
   }
   if (shown.may_show(col, row)) st.cell_drawer->draw_cell(st, col, row);
+  return light;
+}
+
+// True when the recalculation of the cell at `pos` (index entry `entry`)
+// can neither show nor read anything but the cells it refers to: nothing
+// to do, or a simple program the memo keeps for the record as it is.
+bool quiet_cell(const State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
+  if (entry < 0) return st.recalc_values != 1;
+  const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
+  return e != nullptr && e->has_plan() && e->change != 0 && e->change == st.cell_changes[pos] &&
+         memo.program(e->program()).simple;
 }
 
 void whole_pass(State& st) {
@@ -277,39 +292,69 @@ void whole_pass(State& st) {
       rows = std::min<int>(rows, static_cast<int>(st.cell_index.size() / st.index_cols));
     const int outer = st.calc_by_rows == 1 ? rows : cols;
     const int inner = st.calc_by_rows == 1 ? cols : rows;
-    int until_poll = 0;
+    // The keyboard is read before the first cell and then whenever
+    // `recalc_poll_ms` have passed since the last poll; a read of the
+    // terminal costs far more than a cell. Whether the time has come is
+    // looked at after `stride` cells of work: a cell that ran the simple run
+    // (or had nothing to do) is one cell, any other costs as much as
+    // stride / `recalc_poll_every` of them, so that at most
+    // `recalc_poll_every` such cells pass between looks, as before. The
+    // stride doubles, up to `recalc_look_most`, while the looks come within
+    // a millisecond or so of each other, and falls back when they do not.
+    int stride = recalc_poll_every;
+    int until_look = 0;
     bool first_poll = true;
     int64_t polled_at = 0;
+    int64_t looked_at = 0;
     bool stop = false;
+    // The address of the first cell of the row or column the sweep is in,
+    // shown as progress. It is put on the screen before anything that can
+    // show the screen or read the keyboard (the poll, a cell other than a
+    // quiet one, the end of the pass), so the screen is the same at every
+    // such moment as if it were shown at the start of each row or column;
+    // rows of quiet cells in between never reach the screen and are not
+    // written.
+    int16_t address_col = 0;
+    int16_t address_row = 0;
+    const auto show_progress = [&] {
+      if (address_row == 0) return;
+      show_address(st, address_col, address_row);
+      address_row = 0;
+    };
     for (int o = 1; o <= outer && !stop; ++o) {
-      const int16_t first_col = static_cast<int16_t>(st.calc_by_rows == 1 ? 1 : o);
-      const int16_t first_row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : 1);
-      if (st.pc != nullptr) show_address(st, first_col, first_row);
+      if (st.pc != nullptr) {
+        address_col = static_cast<int16_t>(st.calc_by_rows == 1 ? 1 : o);
+        address_row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : 1);
+      }
       for (int n = 1; n <= inner; ++n) {
         const int16_t col = static_cast<int16_t>(st.calc_by_rows == 1 ? n : o);
         const int16_t row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : n);
         const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
         const CellEntry entry = st.cell_index[pos];
         if (entry == 0) continue;
-        if (until_poll == 0) {
-          // The keyboard is read before the first cell and then whenever
-          // the poll interval has passed, looked at every few cells: a
-          // read of the terminal costs far more than a cell.
-          until_poll = recalc_poll_every;
+        if (until_look <= 0) {
           const int64_t now = clock != nullptr ? clock->monotonic_ms() : 0;
           if (first_poll || clock == nullptr || now - polled_at >= recalc_poll_ms) {
             first_poll = false;
             polled_at = now;
+            show_progress();
             if (poll_for_cancel(st)) {
               stop = true;
               break;
             }
           }
+          if (clock != nullptr)
+            stride =
+                now - looked_at <= 1 ? std::min(stride * 2, recalc_look_most) : recalc_poll_every;
+          looked_at = now;
+          until_look = stride;
         }
-        --until_poll;
-        sweep_cell(st, memo, shown, pos, col, row, entry);
+        if (address_row != 0 && !quiet_cell(st, memo, pos, entry)) show_progress();
+        const bool light = sweep_cell(st, memo, shown, pos, col, row, entry);
+        until_look -= light ? 1 : stride / recalc_poll_every;
       }
     }
+    show_progress();
   }
   if (st.pc != nullptr) CURSOFF(st);
   st.msg_text.clear();

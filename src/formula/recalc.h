@@ -20,11 +20,14 @@ namespace mox {
 struct State;
 
 // During a sweep the keyboard is polled before the first cell and then,
-// looked at every `recalc_poll_every` cells, once `recalc_poll_ms` have
-// passed since the last poll (without a clock, every `recalc_poll_every`
-// cells).
+// looked at after every `recalc_poll_every` cells of work, once
+// `recalc_poll_ms` have passed since the last poll (without a clock, every
+// `recalc_poll_every` cells). Cells whose recalculation is a short run of
+// arithmetic count for less, so that up to `recalc_look_most` of them pass
+// between looks at the clock while they take less than a millisecond.
 inline constexpr int recalc_poll_every = 16;
 inline constexpr int recalc_poll_ms = 10;
+inline constexpr int recalc_look_most = 4096;
 
 // The whole pass.
 void RECALC(State& st);

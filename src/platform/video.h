@@ -72,6 +72,12 @@ class VideoMemory {
   void scroll_down(int top, int bottom, int left, int right, uint8_t attr);
 
   VideoCell at(int line, int col) const;
+  // The `n` cells from (line, col) on, which must lie within the line
+  // (null otherwise).
+  const VideoCell* span(int line, int col, int n) const {
+    if (!inside(line, col) || n < 0 || col - 1 + n > columns_) return nullptr;
+    return &cells_[static_cast<size_t>(line - 1) * columns_ + (col - 1)];
+  }
   void put(int line, int col, VideoCell c);
   // The characters of one line as bytes, columns 1..columns().
   std::string_view line_bytes(int line) const;
