@@ -517,5 +517,53 @@ TEST_F(CellTest, CellsAreDrawnAtMostTheScreenWidthLessSix) {
   EXPECT_EQ(text(4, 1, 3), "###");
 }
 
+// The recalculation's drawer leaves a number as it is only while nothing it
+// shows by has changed: each case changes one thing after a first drawing,
+// and the second drawing must show what a fresh drawing shows.
+TEST_F(CellTest, RecalculationDrawerRedrawsWhatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(CellTest&)> change;
+    std::string shown;  // cell A1 afterwards, its width
+    int16_t colour;
+  };
+  const Case cases[] = {
+      {"nothing", [](CellTest&) {}, "     7.00", kDisplay},
+      {"the screen was written over", [](CellTest& t) { t.fill_screen('#', 0x07); }, "     7.00",
+       kDisplay},
+      {"the value", [](CellTest& t) { t.number_cell(1, 1, "8"); }, "     8.00", kDisplay},
+      {"the global decimal places", [](CellTest& t) { t.st.glob_decimals = 0; }, "        7",
+       kDisplay},
+      {"the display colour", [](CellTest& t) { t.st.display_color = kMessage; }, "     7.00",
+       kMessage},
+      {"the cursor is on the cell",
+       [](CellTest& t) {
+         t.st.cursor_col = t.st.lit_col = 1;
+         t.st.cursor_row = t.st.lit_row = 1;
+       },
+       "     7.00", kCursor},
+      {"the column width", [](CellTest& t) { t.widths(1, 1, 6); }, "  7.00", kDisplay},
+  };
+  const int16_t decimals = st.glob_decimals;
+  const int16_t colour = st.display_color;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    st.glob_decimals = decimals;
+    st.display_color = colour;
+    display::WorksheetCellDrawer drawer;
+    number_cell(1, 1, "7");
+    st.cursor_col = 3;
+    st.cursor_row = 5;
+    drawer.draw_cell(st, 1, 1);
+    EXPECT_EQ(text(kLine1, kA, 9), "     7.00");
+    c.change(*this);
+    drawer.draw_cell(st, 1, 1);
+    const int w = static_cast<int>(c.shown.size());
+    EXPECT_EQ(text(kLine1, kA, w), c.shown);
+    EXPECT_TRUE(attrs_are(kLine1, kA, kA + w - 1, c.colour));
+  }
+}
+
 }  // namespace
 }  // namespace mox::testing_display

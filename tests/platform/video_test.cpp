@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mox::pc {
 namespace {
@@ -142,6 +144,66 @@ TEST(VideoMemory, EveryChangeMovesTheVersion) {
     const uint64_t before = v.version();
     changes[i](v);
     EXPECT_NE(v.version(), before) << "change " << i;
+  }
+}
+
+// The terminal redraws only the lines whose version moved past its last
+// drawing, and nothing when the version stands: writing what the screen
+// already holds changes no line (the display services still move the
+// cursor on the way), and a change moves only its own lines.
+TEST(VideoMemory, OnlyRealChangesMoveTheVersions) {
+  std::vector<int> every_line;
+  for (int line = 1; line <= 25; ++line) every_line.push_back(line);
+  struct Case {
+    const char* what;
+    std::function<void(VideoMemory&)> change;
+    bool moves;              // the version moves
+    std::vector<int> lines;  // the lines whose version moves
+  };
+  const Case cases[] = {
+      {"the same text again, direct",
+       [](VideoMemory& v) { v.write_string_direct("AB", 3, 5, 0x1E); },
+       false,
+       {}},
+      {"the same text again, display services",
+       [](VideoMemory& v) { v.write_string_bios("AB", 3, 5, 0x1E, 80); },
+       true,
+       {}},
+      {"the cursor where it is", [](VideoMemory& v) { v.set_cursor(3, 6); }, false, {}},
+      {"the cursor shape and border as they are",
+       [](VideoMemory& v) {
+         v.set_cursor_shape(v.cursor_start(), v.cursor_end());
+         v.set_border(v.border());
+       },
+       false,
+       {}},
+      {"one character changed",
+       [](VideoMemory& v) { v.write_string_direct("AC", 3, 5, 0x1E); },
+       true,
+       {3}},
+      {"an attribute changed",
+       [](VideoMemory& v) {
+         v.put(3, 6, VideoCell{'B', 0x07});
+       },
+       true,
+       {3}},
+      {"a write running on into the next line",
+       [](VideoMemory& v) { v.write_string_direct("XYZ", 4, 79, 0x07); },
+       true,
+       {4, 5}},
+      {"a new mode", [](VideoMemory& v) { v.set_mode(80); }, true, every_line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VideoMemory v;
+    v.write_string_bios("AB", 3, 5, 0x1E, 80);
+    const uint64_t before = v.version();
+    c.change(v);
+    EXPECT_EQ(v.version() != before, c.moves);
+    for (int line = 1; line <= 25; ++line) {
+      const bool expected = std::find(c.lines.begin(), c.lines.end(), line) != c.lines.end();
+      EXPECT_EQ(v.line_version(line) > before, expected) << "line " << line;
+    }
   }
 }
 
