@@ -19,10 +19,22 @@
 // largest resident size) of each program is shown as well, and the peak
 // of a plain start that loads nothing.
 //
-// Usage: bench_program [repeats] [large]   (repeats default 3; "large" runs
-// the sheets at 64 x 16384 = 1,048,576 cells with MEMORY 131072 and MAXIMUM
-// LINES 16384; moxtab and MOXTAB.MSG are found one directory up from this
-// executable, sc on the PATH)
+// With "shares", each sheet is also run under callgrind (when valgrind is
+// installed), counting instructions inside the whole pass only, with 1 and
+// with 21 presses: the difference divided by 20 is what one later pass
+// executes, and of that the share of its fixed costs (the status message
+// and the showing of the screen it brings, the keyboard poll, the clock
+// reads, the redraw of the recalculated cells in the window and the
+// progress address) is shown. Callgrind runs the program some 50 times
+// slower, so work that is due by the clock (the showing of the screen
+// every 50 ms during long work) is done more often there than in a real
+// run: the shares are an upper bound. The keys come from KEYIN, so the poll
+// reads the key queue rather than the terminal.
+//
+// Usage: bench_program [repeats] [large] [shares]   (repeats default 3;
+// "large" runs the sheets at 64 x 16384 = 1,048,576 cells with MEMORY 131072
+// and MAXIMUM LINES 16384; moxtab and MOXTAB.MSG are found one directory up
+// from this executable, sc on the PATH)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -37,6 +49,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,6 +103,46 @@ void write_sheet(const fs::path& path, bool average) {
         " 7 ", " ",   " ",   " ",   " ",   " 0 ", " 0 ", " 2 ", " 1 ",  " 0 ",  " 0 ",
         " 0 ", " 0 ", " 1 ", " 1 ", " 0 ", " 0 ", " 0 ", " 1 ", " 1 "})
     line(s);
+}
+
+// What callgrind_annotate gives as the inclusive instructions of each
+// function whose name matches one of `parts` (regular expressions), summed
+// per part; -1 when the file could not be read.
+std::vector<long long> inclusive_instructions(const fs::path& file,
+                                              const std::vector<std::regex>& parts,
+                                              long long* total) {
+  std::vector<long long> sums(parts.size(), 0);
+  const std::string command =
+      "callgrind_annotate --inclusive=yes --threshold=100 '" + file.string() + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::vector<long long>(parts.size(), -1);
+  // A function's line: its count, its share, then file:function [object].
+  static const std::regex line_re(R"(^\s*([0-9,]+) \([ 0-9.]+%\)\s+(.*\]))");
+  std::map<std::string, long long> seen;
+  char buf[8192];
+  *total = 0;
+  while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
+    const std::string text(buf);
+    std::smatch m;
+    if (text.find("PROGRAM TOTALS") != std::string::npos) {
+      std::string digits;
+      for (char c : text.substr(0, text.find('(')))
+        if (c >= '0' && c <= '9') digits += c;
+      if (!digits.empty()) *total = std::stoll(digits);
+      continue;
+    }
+    if (!std::regex_search(text, m, line_re)) continue;
+    std::string digits;
+    for (char c : m[1].str())
+      if (c != ',') digits += c;
+    long long& v = seen[m[2].str()];
+    v = std::max(v, std::stoll(digits));
+  }
+  pclose(pipe);
+  for (const auto& [name, v] : seen)
+    for (size_t i = 0; i < parts.size(); ++i)
+      if (std::regex_search(name, parts[i])) sums[i] += v;
+  return sums;
 }
 
 // One run of a program: its processor time, its wall-clock time and its
@@ -161,11 +215,67 @@ struct Runs {
   double best() const { return *std::min_element(cpu.begin(), cpu.end()); }
 };
 
+// The callgrind figures of "shares" for the sheet in `dir`.
+void show_shares(const fs::path& moxtab, const fs::path& dir, const std::string& size_statements,
+                 double cells) {
+  const char* valgrind = "/usr/bin/valgrind";
+  if (access(valgrind, X_OK) != 0) {
+    std::printf("  shares: valgrind is not installed\n");
+    return;
+  }
+  struct Part {
+    const char* what;
+    const char* pattern;
+  };
+  const Part parts[] = {
+      {"status message and its showing", R"(mox::SHOWMSG\()"},
+      {"keyboard poll", R"(mox::poll_for_cancel\()"},
+      {"clock reads", R"(SystemClock::monotonic_ms\(\))"},
+      {"redraw of the cells", R"(WorksheetCellDrawer::draw_cell\()"},
+      {"progress address", R"(mox::show_address\()"},
+  };
+  std::vector<std::regex> res;
+  for (const Part& p : parts) res.emplace_back(p.pattern);
+  constexpr int kPasses = 20;
+  std::vector<long long> sums[2];
+  long long totals[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const int presses = k == 0 ? 1 : 1 + kPasses;
+    const fs::path out = dir / ("callgrind." + std::to_string(presses));
+    run_in_pty({valgrind, "--tool=callgrind", "--callgrind-out-file=" + out.string(),
+                "--toggle-collect=mox::RECALC(mox::State&)", moxtab.string(),
+                size_statements + "/KEYIN /lSHEET[13]a" +
+                    std::string(static_cast<size_t>(presses), '!') + "/qy"},
+               dir);
+    sums[k] = inclusive_instructions(out, res, &totals[k]);
+    if (totals[k] <= 0) {
+      std::printf("  shares: callgrind gave no figures\n");
+      return;
+    }
+  }
+  const double pass = static_cast<double>(totals[1] - totals[0]) / kPasses;
+  std::printf("  one later pass under callgrind: %.0f instructions, %.1f per formula cell\n", pass,
+              pass / cells);
+  double fixed = 0;
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    const double part = static_cast<double>(sums[1][i] - sums[0][i]) / kPasses;
+    fixed += part;
+    std::printf("    %-32s %9.0f instructions, %5.2f %%\n", parts[i].what, part, 100 * part / pass);
+  }
+  std::printf("    %-32s %9.0f instructions, %5.2f %%\n", "fixed costs together", fixed,
+              100 * fixed / pass);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const bool large = argc > 2 && std::string(argv[2]) == "large";
+  bool large = false;
+  bool shares = false;
+  for (int i = 2; i < argc; ++i) {
+    large = large || std::string(argv[i]) == "large";
+    shares = shares || std::string(argv[i]) == "shares";
+  }
   if (large) kRows = 16384;
   // The statements before KEYIN that make the worksheet large enough.
   const std::string size_statements = large ? "/MEMORY 131072;/MAXIMUM LINES 16384;" : "";
@@ -249,6 +359,7 @@ int main(int argc, char** argv) {
       for (int c = 1; c <= kCols; ++c)
         lets += "let " + mox::bench::sc_formula(typed(c, r)) + " = " +
                 mox::bench::sc_formula(formula(average, c, r, typed)) + "\n";
+    if (shares) show_shares(moxtab, dir, size_statements, cells);
     long sc_rss = 0;
     const double sc_seconds = mox::bench::sc_recalc_seconds(lets, repeats, &sc_rss);
     if (sc_seconds < 0) {

@@ -229,12 +229,17 @@ void show_status(State& st, int passes_left) {
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell. True when what it cost is bounded by a few
 // operations (nothing to do, or the simple run), so that the keyboard poll
-// can count many such cells between looks at the clock.
+// can count many such cells between looks at the clock. `before_more` is
+// called before anything beyond the simple run and the redraw (the
+// ordinary way, a store of more than the value), which may show the screen
+// or read the keyboard.
+template <class BeforeMore>
 bool sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t pos, int16_t col,
-                int16_t row, CellEntry entry) {
+                int16_t row, CellEntry entry, BeforeMore&& before_more) {
   bool light = false;
   if (entry < 0) {
     if (st.recalc_values != 1) return true;
+    before_more();
     RETRIEVE(st, col, row);
     if (st.cell_type != celltype::number) return false;
     st.cell_code.clear();
@@ -254,26 +259,19 @@ bool sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
       const bool ok = outcome == Simple::value;
       light = outcome != Simple::other;
       if (outcome == Simple::other) {
+        before_more();
         from_memo(st, memo, pos, col, row, entry);
       } else if (!leaves_record(memo, kept, ok, value)) {
+        before_more();
         after_run(st, memo, pos, col, row, entry, kept, ok, ok ? value : Decimal());
       }
     } else {
+      before_more();
       ordinary(st, memo, pos, col, row);
     }
   }
   if (shown.may_show(col, row)) st.cell_drawer->draw_cell(st, col, row);
   return light;
-}
-
-// True when the recalculation of the cell at `pos` (index entry `entry`)
-// can neither show nor read anything but the cells it refers to: nothing
-// to do, or a simple program the memo keeps for the record as it is.
-bool quiet_cell(const State& st, FormulaMemo& memo, size_t pos, CellEntry entry) {
-  if (entry < 0) return st.recalc_values != 1;
-  const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
-  return e != nullptr && e->has_plan() && e->change != 0 && e->change == st.cell_changes[pos] &&
-         memo.program(e->program()).simple;
 }
 
 void whole_pass(State& st) {
@@ -309,11 +307,11 @@ void whole_pass(State& st) {
     bool stop = false;
     // The address of the first cell of the row or column the sweep is in,
     // shown as progress. It is put on the screen before anything that can
-    // show the screen or read the keyboard (the poll, a cell other than a
-    // quiet one, the end of the pass), so the screen is the same at every
-    // such moment as if it were shown at the start of each row or column;
-    // rows of quiet cells in between never reach the screen and are not
-    // written.
+    // show the screen or read the keyboard (the poll, a cell that takes
+    // more than the simple run, the end of the pass), so the screen is the
+    // same at every such moment as if it were shown at the start of each
+    // row or column; the addresses of rows in between never reach the
+    // screen and are not written.
     int16_t address_col = 0;
     int16_t address_row = 0;
     const auto show_progress = [&] {
@@ -349,8 +347,7 @@ void whole_pass(State& st) {
           looked_at = now;
           until_look = stride;
         }
-        if (address_row != 0 && !quiet_cell(st, memo, pos, entry)) show_progress();
-        const bool light = sweep_cell(st, memo, shown, pos, col, row, entry);
+        const bool light = sweep_cell(st, memo, shown, pos, col, row, entry, show_progress);
         until_look -= light ? 1 : stride / recalc_poll_every;
       }
     }
