@@ -88,17 +88,17 @@ void INSLINE(State& st);
 namespace display {
 
 // The worksheet program's cell drawing for lower layers (recalculation
-// redraws each cell it changes): draws the cell in place when it is on the
-// screen, highlighted when it is the highlighted cursor cell.
-// The worksheet program's cell drawing for a recalculation pass. A pass
-// redraws every recalculated cell in the window, most of them unchanged; a
-// cell whose record, place, colours and format settings are those of its
-// last drawing here, and whose place on the screen still shows what that
-// drawing put there, would be drawn again exactly as it is, so the drawing
-// is skipped. This holds only for a number shown within its own column
-// through the direct write (nothing else on the screen moves, not even the
-// cursor); every other cell is drawn as before. One drawer belongs to one
-// State.
+// redraws each cell it recalculates): draws the cell in place when it is on
+// the screen, highlighted when it is the highlighted cursor cell.
+//
+// A pass redraws every recalculated cell in the window, most of them
+// unchanged. A cell whose record, place, colours and format settings are
+// those of its last drawing here, and whose place on the screen still shows
+// what that drawing put there, would be drawn again exactly as it is, so
+// the drawing is skipped. This is done only for a number shown within its
+// own column through the direct write (nothing else on the screen moves,
+// not even the cursor); every other cell is drawn every time. One drawer
+// belongs to one State.
 class WorksheetCellDrawer : public CellDrawer {
  public:
   void draw_cell(State& st, int16_t col, int16_t row) override;
