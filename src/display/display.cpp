@@ -637,10 +637,13 @@ void WorksheetCellDrawer::draw_cell(State& st, int16_t col, int16_t row) {
   DISPCELL_INPLACE(st, col, row, lit ? 1 : 0);
   if (!known) return;
   Drawn& d = drawn_[slot];
-  // Only a number (or the error) drawn within its own column is kept: a
-  // text may spill over its neighbours and a keyword shows the clock.
+  // Only a number drawn within its own column is kept: a text may spill
+  // over its neighbours, a keyword shows the clock, and the error may show
+  // the text of the cell its code names, which can change while its own
+  // record does not.
   const bool number = st.cell_type == celltype::formula || st.cell_type == celltype::number;
-  if (!number || st.overflow_used != 0 || st.draw_width != width) {
+  if (!number || st.cell_value.is_error_marker() || st.overflow_used != 0 ||
+      st.draw_width != width) {
     d = Drawn{};
     return;
   }

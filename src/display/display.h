@@ -95,9 +95,10 @@ namespace display {
 // unchanged. A cell whose record, place, colours and format settings are
 // those of its last drawing here, and whose place on the screen still shows
 // what that drawing put there, would be drawn again exactly as it is, so
-// the drawing is skipped. This is done only for a number shown within its
-// own column through the direct write (nothing else on the screen moves,
-// not even the cursor); every other cell is drawn every time. One drawer
+// the drawing is skipped. This is done only for a number (not the error)
+// shown within its own column through the direct write (nothing else on
+// the screen moves, not even the cursor); every other cell is drawn every
+// time. One drawer
 // belongs to one State.
 class WorksheetCellDrawer : public CellDrawer {
  public:

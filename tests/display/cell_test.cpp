@@ -565,5 +565,19 @@ TEST_F(CellTest, RecalculationDrawerRedrawsWhatChanged) {
   }
 }
 
+// An error whose code names another cell shows that cell's text when it is
+// a text cell: the other cell can change while the error's record stays.
+TEST_F(CellTest, RecalculationDrawerRedrawsAnErrorShowingAnotherCell) {
+  display::WorksheetCellDrawer drawer;
+  number_cell(2, 2, "5");
+  formula_cell(1, 1, "B2", Decimal::error_marker(), {}, ref_item(2, 2));
+  st.cursor_row = 5;
+  drawer.draw_cell(st, 1, 1);
+  EXPECT_EQ(text(kLine1, kA, 9), "    ERROR");
+  text_cell(2, 2, "Hello");
+  drawer.draw_cell(st, 1, 1);
+  EXPECT_EQ(text(kLine1, kA, 9), "Hello    ");
+}
+
 }  // namespace
 }  // namespace mox::testing_display
