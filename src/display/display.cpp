@@ -1,7 +1,9 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "console/error.h"
 #include "console/keyboard.h"
@@ -577,6 +579,9 @@ namespace display {
 
 namespace {
 
+// The screen cells a drawing wrote are compared as bytes.
+static_assert(std::has_unique_object_representations_v<pc::VideoCell>);
+
 // The settings a number's drawing depends on, besides its record and its
 // place.
 WorksheetCellDrawer::Settings drawing_settings(const State& st, int width) {
@@ -629,9 +634,8 @@ void WorksheetCellDrawer::draw_cell(State& st, int16_t col, int16_t row) {
     if (d.col == col && d.row == row && d.lit == lit && d.width == width &&
         d.change == st.cell_changes[pos] && d.epoch == st.change_epoch &&
         d.settings == settings_id_ &&
-        std::equal(wrote_.begin() + static_cast<std::ptrdiff_t>(slot),
-                   wrote_.begin() + static_cast<std::ptrdiff_t>(slot) + width,
-                   v.span(line, x, width)))
+        std::memcmp(wrote_.data() + slot, v.span(line, x, width),
+                    static_cast<size_t>(width) * sizeof(pc::VideoCell)) == 0)
       return;
   }
   DISPCELL_INPLACE(st, col, row, lit ? 1 : 0);
