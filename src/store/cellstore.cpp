@@ -711,15 +711,17 @@ uint32_t& change_at(State& st, size_t pos) {
   return st.cell_changes[pos];
 }
 
+// Inside the index as it was made (whatever the worksheet's limits).
+bool in_index(const State& st, int col, int row) {
+  return col >= 1 && row >= 1 && col <= st.index_cols && row <= st.index_rows &&
+         index_pos(st, col, row) < st.cell_index.size();
+}
+
 }  // namespace
 
 CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_col,
                      int16_t to_row) {
-  const auto in_index = [&](int col, int row) {
-    return col >= 1 && row >= 1 && col <= st.index_cols && row <= st.index_rows &&
-           index_pos(st, col, row) < st.cell_index.size();
-  };
-  if (!in_index(from_col, from_row) || !in_index(to_col, to_row)) return 0;
+  if (!in_index(st, from_col, from_row) || !in_index(st, to_col, to_row)) return 0;
   const size_t from = index_pos(st, from_col, from_row);
   const size_t to = index_pos(st, to_col, to_row);
   if (from == to) return st.cell_index[to];
@@ -728,6 +730,13 @@ CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_c
   change_at(st, to) = change_at(st, from);
   change_at(st, from) = 0;
   return st.cell_index[to];
+}
+
+void drop_entry(State& st, int16_t col, int16_t row) {
+  if (!in_index(st, col, row)) return;
+  const size_t pos = index_pos(st, col, row);
+  st.cell_index[pos] = 0;
+  change_at(st, pos) = 0;
 }
 
 void exchange_entries(State& st, size_t a, size_t b, size_t count) {

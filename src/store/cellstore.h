@@ -184,6 +184,11 @@ void create_index(State& st, int16_t cols, int16_t rows);
 // and the result is 0, when either place lies outside the index.
 CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_col, int16_t to_row);
 
+// Empties the index entry of (col, row) with its change counter, leaving
+// the pool as it is: for a place whose record has moved elsewhere (outside
+// the index nothing happens).
+void drop_entry(State& st, int16_t col, int16_t row);
+
 // Exchanges the `count` index entries from position `a` with those from
 // `b`, each with its change counter (ranges that do not fit the index are
 // ignored).

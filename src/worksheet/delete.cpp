@@ -52,16 +52,13 @@ constexpr std::string_view no_such_file = "There is no file with this name.";
 // Where a prompt of the Delete dialogue goes after the user's answer.
 enum class Step { menu, done };
 
-// The index entry of (col, row); positions outside the index give a
-// scratch entry that reads 0, so a damaged extent never writes outside.
-CellEntry& entry_at(State& st, int col, int row) {
-  static CellEntry outside = 0;
-  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) {
-    outside = 0;
-    return outside;
-  }
-  return st.cell_index[static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
-                       static_cast<size_t>(col - 1)];
+// The index entry of (col, row); 0 outside the index, so a damaged extent
+// never reads outside.
+CellEntry entry_at(const State& st, int col, int row) {
+  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return 0;
+  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
+                     static_cast<size_t>(col - 1);
+  return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
 }
 
 // The last column and row whose cells the command may touch: the used
@@ -164,7 +161,8 @@ void delete_row(State& st, int k) {
       if (!move_cell(st, c, r + 1, c, r, RefOp::delete_row, k)) return;
     draw_row(st, static_cast<int16_t>(r));
   }
-  for (int c = 1; c <= cols; ++c) entry_at(st, c, rows) = 0;
+  for (int c = 1; c <= cols; ++c)
+    drop_entry(st, static_cast<int16_t>(c), static_cast<int16_t>(rows));
   draw_row(st, static_cast<int16_t>(rows));
   if (st.last_row > 1) --st.last_row;
   for (int r = 1; r < k; ++r) {
@@ -194,7 +192,7 @@ void delete_column(State& st, int k) {
     if (!remove_cell(st, k, r)) return;
     for (int c = k; c < cols; ++c)
       if (!move_cell(st, c + 1, r, c, r, RefOp::delete_column, k)) return;
-    entry_at(st, cols, r) = 0;
+    drop_entry(st, static_cast<int16_t>(cols), static_cast<int16_t>(r));
     draw_row(st, static_cast<int16_t>(r));
   }
   if (st.last_col > 1) --st.last_col;

@@ -43,12 +43,12 @@ constexpr int16_t key_col = 15;
 constexpr int16_t row_field_col = 19;
 constexpr int16_t column_field_col = 22;
 
-// The index entry of (col, row), or nullptr outside the index.
-CellEntry* entry_at(State& st, int col, int row) {
-  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return nullptr;
+// The index entry of (col, row), 0 outside the index.
+CellEntry entry_at(const State& st, int col, int row) {
+  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return 0;
   size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
                static_cast<size_t>(col - 1);
-  return pos < st.cell_index.size() ? &st.cell_index[pos] : nullptr;
+  return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
 }
 
 // Moves the index entry of (from_col, from_row) to (to_col, to_row) and
@@ -65,8 +65,7 @@ void move_cell(State& st, int16_t from_col, int16_t from_row, int16_t to_col, in
 // Adjusts the formula at (col, row) that stays where it is; stored only
 // when a reference changed.
 void adjust_in_place(State& st, int16_t col, int16_t row, RefOp op) {
-  const CellEntry* entry = entry_at(st, col, row);
-  if (entry == nullptr || *entry <= 0) return;
+  if (entry_at(st, col, row) <= 0) return;
   RETRIEVE(st, col, row);
   if (adjust_current_cell(st, op, st.insert_at)) UPDATE(st, col, row);
 }
@@ -119,7 +118,7 @@ void insert_column(State& st) {
     show_address(st, at, r);
     for (int16_t c = static_cast<int16_t>(st.last_col - 1); c >= at; --c)
       move_cell(st, c, r, static_cast<int16_t>(c + 1), r, RefOp::insert_column);
-    if (CellEntry* e = entry_at(st, at, r)) *e = 0;
+    drop_entry(st, at, static_cast<int16_t>(r));
     draw_row(st, r);
   }
   for (int16_t c = 1; c < at; ++c) {
