@@ -96,22 +96,15 @@ constexpr BcdTables kBcd;
 // coefficient that is not one of them finds a slot holding another one or
 // the free slot's 0. The table's constructor checks both that and the range
 // of the reciprocals, and the build stops if either fails.
-struct alignas(64) ExactDivisor {  // one cache line
-  uint64_t coef = 0;   // the divisor's 14-digit coefficient (0 in the free slot)
-  uint64_t wide = 0;   // the least ca for which ca x m has 15 + r0 digits
-  uint64_t mul = 0;    // m
-  uint64_t mul10 = 0;  // 10 m
-  uint64_t half = 0;   // 10^(r0 + 1) / 2
-  uint64_t recip = 0;  // the reciprocal of 10^(r0 + 1) (see kRecip)
-  int shift = 0;
-  int exp = 0;  // a / b = q x 10^(exp(a) - exp(b) + exp + 1) for a wide product, one less else
-};
 constexpr uint64_t kDivisorHash = 0xb423a1cd59e71b0fULL;
 constexpr int divisor_slot(uint64_t coef) {
   return static_cast<int>((coef * kDivisorHash) >> 60);
 }
+struct alignas(64) ExactDivisorLine {  // one cache line an entry
+  ExactDivisor d;
+};
 struct ExactDivisorTable {
-  ExactDivisor slot[16];
+  ExactDivisorLine slot[16];
   bool sound = true;
   constexpr ExactDivisorTable() : slot() {
     for (int i = 0; i < 15; ++i) {
@@ -126,7 +119,7 @@ struct ExactDivisorTable {
       int r0 = -1;  // digits of m, less one
       while (kP10[r0 + 1] <= m) ++r0;
       const uint64_t coef = d * kP10[14 - dd];  // b = coef x 10^exp(b)
-      ExactDivisor& x = slot[divisor_slot(coef)];
+      ExactDivisor& x = slot[divisor_slot(coef)].d;
       if (x.coef != 0) sound = false;
       const uint64_t limit = kP10[14 + r0];  // P at or above it has 15 + r0 digits
       const Reciprocal& rc = kRecip.r[r0 + 1];
@@ -343,19 +336,11 @@ struct DecimalAccess {
     if (b.coef() == 0) raise_error(err::division_by_zero);
     if (a.coef() == 0) return Decimal();
     const uint64_t cb = b.coef();
-    const ExactDivisor& x = kExactDivisors.slot[divisor_slot(cb)];
+    const ExactDivisor& x = kExactDivisors.slot[divisor_slot(cb)].d;
     if (x.coef == cb) {
-      const uint64_t ca = a.coef();
-      const int wide = ca >= x.wide ? 1 : 0;
-      const uint64_t p = ca * (wide ? x.mul : x.mul10);  // 15 + r0 digits
-      uint64_t q =
-          static_cast<uint64_t>((static_cast<u128>(p + x.half) * x.recip) >> 64) >> x.shift;
-      int e = a.exp() - b.exp() + x.exp + wide;
-      if (q == kCoefEnd) {
-        q = kCoefMin;
-        ++e;
-      }
-      return make(a.neg() != b.neg(), q, e);
+      int e_add;
+      const uint64_t q = exact_quotient(a.coef(), x, e_add);
+      return make(a.neg() != b.neg(), q, a.exp() - b.exp() + e_add);
     }
     return long_div(a, b);
   }
@@ -395,6 +380,16 @@ Decimal decimal_detail::long_quotient(const Decimal& a, const Decimal& b) {
   if (a.is_zero()) return Decimal();
   return DA::long_div(a, b);
 }
+Divisor::Divisor(const Decimal& b) : b_(b) {
+  const uint64_t cb = DA::coef(b);
+  if (cb == 0) return;
+  const ExactDivisor& x = kExactDivisors.slot[divisor_slot(cb)].d;
+  if (x.coef != cb) return;
+  x_ = x;
+  exact_ = true;
+  exp_ = -DA::exp(b);
+}
+
 Decimal Decimal::operator-() const {
   return DA::with_sign(*this, !neg());
 }

@@ -113,6 +113,35 @@ inline uint64_t div_p10(uint64_t m, int r) {
   return static_cast<uint64_t>(p >> 64) >> kRecip.r[r].shift;
 }
 
+// A divisor whose reciprocal is a short decimal (decimal.cpp keeps the
+// table of them and says which they are): the quotient by it is a product,
+// rounded once.
+struct ExactDivisor {
+  uint64_t coef = 0;   // the divisor's 14-digit coefficient (0 in the free slot)
+  uint64_t wide = 0;   // the least ca for which ca x m has 15 + r0 digits
+  uint64_t mul = 0;    // m
+  uint64_t mul10 = 0;  // 10 m
+  uint64_t half = 0;   // 10^(r0 + 1) / 2
+  uint64_t recip = 0;  // the reciprocal of 10^(r0 + 1) (see kRecip)
+  int shift = 0;
+  int exp = 0;  // a / b = q x 10^(exp(a) - exp(b) + exp + 1) for a wide product, one less else
+};
+
+// The 14-digit coefficient of a / b for a dividend with the non-zero
+// coefficient ca and the divisor's entry x; `e_add` receives what to add
+// to exp(a) - exp(b) for the quotient's exponent.
+inline uint64_t exact_quotient(uint64_t ca, const ExactDivisor& x, int& e_add) {
+  const int wide = ca >= x.wide ? 1 : 0;
+  const uint64_t p = ca * (wide ? x.mul : x.mul10);  // 15 + r0 digits
+  uint64_t q = static_cast<uint64_t>((static_cast<u128>(p + x.half) * x.recip) >> 64) >> x.shift;
+  e_add = x.exp + wide;
+  if (q == kCoefEnd) {
+    q = kCoefMin;
+    ++e_add;
+  }
+  return q;
+}
+
 }  // namespace decimal_detail
 
 class Decimal {
@@ -191,8 +220,20 @@ class Decimal {
   // comparing the two values.
   int64_t order_key() const { return key_; }
 
+  // a + b and a - b into `out`, as + and - compute them, except that a
+  // result past the largest number gives false (and leaves `out` as it
+  // was) instead of raising overflow: a sheet whose values pass it meets
+  // that in every pass, and a raised error costs far more than a sum.
+  friend bool try_add(const Decimal& a, const Decimal& b, Decimal& out) {
+    return sum_within(a.key_, b.key_, out);
+  }
+  friend bool try_sub(const Decimal& a, const Decimal& b, Decimal& out) {
+    return sum_within(a.key_, -b.key_, out);
+  }
+
  private:
   friend struct DecimalAccess;
+  friend class Divisor;
   // The value packed in one word that orders like the numbers, so a copy,
   // a comparison and a return are single machine words. The magnitude is
   // (exponent byte << 47) | coefficient: the coefficient is 0 (zero, and
@@ -234,6 +275,7 @@ class Decimal {
     return sum_general(ka, kb);
   }
   static Decimal sum_general(int64_t ka, int64_t kb);
+  static bool sum_within(int64_t ka, int64_t kb, Decimal& out);
 
   // ROUND for 0 <= n <= 14: rounds |x| to the multiple of 10^-n (half away
   // from zero) on the packed word. k is the number of the coefficient's
@@ -298,6 +340,81 @@ inline bool sum_overflows(const Decimal& a, const Decimal& b) {
   const uint64_t s = ca + cb / kP10[k];
   return s >= kCoefEnd || (k > 0 && s == kCoefEnd - 1 && cb % kP10[k] >= kHalf[k]);
 }
+
+// The sum of keys ka and kb as sum() forms it; the one-sign, one-exponent
+// case carries past the largest exponent exactly when it overflows, and
+// otherwise only one sign with the larger in the top decade can overflow.
+inline bool Decimal::sum_within(int64_t ka, int64_t kb, Decimal& out) {
+  using namespace decimal_detail;
+  const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
+  const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
+  if ((ka ^ kb) >= 0) {
+    if (((ma ^ mb) >> 47) == 0) {
+      uint64_t m = (ma & kCoefMask) + (mb & kCoefMask);
+      uint64_t e = ma >> 47;
+      if (m >= kCoefEnd) {
+        m = (m + 5) / 10;
+        if (++e > 127) return false;
+      }
+      const int64_t r = static_cast<int64_t>((e << 47) | m);
+      out.key_ = ka < 0 ? -r : r;
+      return true;
+    }
+    if (((ma > mb ? ma : mb) >> 47) == 127) {
+      Decimal a, b;
+      a.key_ = ka;
+      b.key_ = kb;
+      if (sum_overflows(a, b)) return false;
+    }
+  }
+  out = sum_general(ka, kb);
+  return true;
+}
+
+// One divisor made ready for dividing many numbers by it: divide(a, q)
+// gives q = a / b exactly as a / b does, without looking the divisor up
+// each time.
+class Divisor {
+ public:
+  Divisor() = default;  // the divisor 0
+  explicit Divisor(const Decimal& b);
+  // a / b into `q`. For a divisor with a short reciprocal, false (with `q`
+  // as it was) when the quotient passes the largest number; for another
+  // divisor false when it is 0, and any other error a / b raises is raised.
+  bool divide(const Decimal& a, Decimal& q) const {
+    using namespace decimal_detail;
+    if (!exact_) {
+      if (b_.is_zero()) return false;
+      q = a / b_;
+      return true;
+    }
+    const int64_t ka = a.key_;
+    if (ka == 0) {
+      q = Decimal();
+      return true;
+    }
+    const uint64_t mag = static_cast<uint64_t>(ka < 0 ? -ka : ka);
+    int e_add;
+    const uint64_t c = exact_quotient(mag & kCoefMask, x_, e_add);
+    // The exponent byte of the quotient: below 1 it is below the smallest
+    // number (0), above 127 past the largest.
+    const int e = static_cast<int>(mag >> 47) + e_add + exp_;
+    if (e > 127) return false;
+    if (e < 1) {
+      q = Decimal();
+      return true;
+    }
+    const int64_t m = static_cast<int64_t>((static_cast<uint64_t>(e) << 47) | c);
+    q.key_ = (ka < 0) != b_.is_negative() ? -m : m;
+    return true;
+  }
+
+ private:
+  decimal_detail::ExactDivisor x_{};
+  Decimal b_;
+  bool exact_ = false;
+  int exp_ = 0;  // -exp(b)
+};
 
 // Writes to_text(), so test failures and diagnostics show the number.
 std::ostream& operator<<(std::ostream& os, const Decimal& d);

@@ -488,7 +488,8 @@ TEST(DecimalArithmetic, ShortReciprocalsAtTheRangeEnds) {
 // once, which must give bit for bit the quotient of the long division: a
 // large random table over every such divisor (and divisors one unit beside
 // them), with both signs, exponents across the whole range (so results
-// underflow to 0 and overflow too) and dividends made to produce ties.
+// underflow to 0 and overflow too) and dividends made to produce ties. A
+// Divisor made ready once divides as / does, and fails where / raises.
 TEST(DecimalArithmetic, ShortReciprocalsMatchTheLongDivision) {
   const char* exact[] = {"1", "2",  "4",   "8",   "16",   "32",    "64",   "128",
                          "5", "25", "125", "625", "3125", "15625", "78125"};
@@ -533,6 +534,11 @@ TEST(DecimalArithmetic, ShortReciprocalsMatchTheLongDivision) {
     const int64_t got = outcome([&] { return a / b; });
     const int64_t want = outcome([&] { return decimal_detail::long_quotient(a, b); });
     ASSERT_EQ(got, want) << a << " / " << b;
+    const int64_t ready = outcome([&] {
+      Decimal q;
+      return Divisor(b).divide(a, q) ? q : throw Trap{6, 0};
+    });
+    ASSERT_EQ(ready, want) << a << " / " << b << " made ready";
   }
 }
 
@@ -1233,7 +1239,8 @@ TEST(DecimalRandomTest, RangeDigitsAndSeeding) {
 // sum_overflows tells, without computing, exactly the sums that raise
 // overflow: numbers near the top of the range of both signs and of every
 // distance apart, including sums that round up to 1E63 only by their last
-// half unit.
+// half unit. try_add and try_sub fail exactly there and give + and -
+// elsewhere.
 TEST(DecimalArithmetic, SumOverflowsExactlyWhenTheSumRaises) {
   std::mt19937_64 rnd(7);
   std::vector<Decimal> near_top;
@@ -1259,6 +1266,15 @@ TEST(DecimalArithmetic, SumOverflowsExactlyWhenTheSumRaises) {
             raised = t.code == 6;
           }
           ASSERT_EQ(sum_overflows(a, b), raised) << a << " + " << b;
+          Decimal sum = Decimal::from_int(7), difference = Decimal::from_int(7);
+          ASSERT_EQ(try_add(a, b, sum), !raised) << a << " + " << b;
+          ASSERT_EQ(try_sub(a, -b, difference), !raised) << a << " - " << -b;
+          if (raised) {
+            ASSERT_EQ(sum, Decimal::from_int(7));
+          } else {
+            ASSERT_EQ(sum, a + b) << a << " + " << b;
+            ASSERT_EQ(difference, a + b) << a << " - " << -b;
+          }
         }
       }
     }
