@@ -216,6 +216,45 @@ bool is_simple(const Op* ops, size_t n, const Operand& last) {
   return plain(last);
 }
 
+// The simple run's form of the operators `ops` (code is_simple takes), with
+// the program's constants `consts`: one SimpleOp each into `out`.
+void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal* consts,
+                    uint8_t nconsts, SimpleOp* out, SimpleForm& form) {
+  form = SimpleForm{};
+  const auto decode = [&form](const Operand& a) {
+    SimpleArg s{};
+    if (a.col == 0) {
+      s.slot = a.row;
+      return s;
+    }
+    s.dc = a.col - 1 < 128 ? a.col - 1 : a.col - 256;
+    s.dr = a.row;
+    if (!form.cells) {
+      form.cells = true;
+      form.dc_lo = form.dc_hi = s.dc;
+      form.dr_lo = form.dr_hi = s.dr;
+    } else {
+      form.dc_lo = std::min(form.dc_lo, s.dc);
+      form.dc_hi = std::max(form.dc_hi, s.dc);
+      form.dr_lo = std::min(form.dr_lo, s.dr);
+      form.dr_hi = std::max(form.dr_hi, s.dr);
+    }
+    return s;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    SimpleOp& so = out[i];
+    so = SimpleOp{};
+    so.op = ops[i].op;
+    so.a = decode(ops[i].arg[0]);
+    so.b = decode(ops[i].arg[1]);
+    if (so.op == op::div && so.b.slot > 0 && so.b.slot <= nconsts) {
+      so.by_constant = true;
+      so.divisor = Divisor(consts[so.b.slot - 1]);
+    }
+  }
+  form.last = decode(last);
+}
+
 // One run of compiled code.
 class Run {
  public:
@@ -632,12 +671,6 @@ void relocate(const uint8_t* code, size_t size, bool header, int ocol, int orow,
 
 // ---- The memo ----
 
-Decimal FormulaMemo::value_of(const Entry& e) {
-  Decimal d;
-  std::memcpy(static_cast<void*>(&d), &e.value, sizeof d);
-  return d;
-}
-
 void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
   std::memcpy(&e.value, static_cast<const void*>(&d), sizeof d);
   e.info = (e.info & ~uint32_t{3}) | (static_cast<uint32_t>(type) & 3) | kValueKnown;
@@ -651,6 +684,7 @@ void FormulaMemo::forget() {
   by_code_.clear();
   last_program_ = 0;
   ops_.clear();
+  simple_ops_.clear();
   steps_.clear();
   consts_.clear();
   code_.clear();
@@ -725,6 +759,10 @@ uint32_t FormulaMemo::add(const std::string& relative) {
     r.direct = compile_direct(steps_.data() + r.steps_at, r.nsteps, r.nconsts, ops_, r.last);
     r.nops = static_cast<uint16_t>(ops_.size() - r.ops_at);
     r.simple = r.direct && is_simple(ops_.data() + r.ops_at, r.nops, r.last);
+    simple_ops_.resize(ops_.size());
+    if (r.simple)
+      compile_simple(ops_.data() + r.ops_at, r.nops, r.last, consts_.data() + r.consts_at,
+                     r.nconsts, simple_ops_.data() + r.ops_at, r.form);
     if (r.direct) {
       // Code compiled directly runs from its operators alone.
       steps_.resize(r.steps_at);
@@ -763,6 +801,7 @@ void FormulaMemo::release(uint32_t program) {
 void FormulaMemo::rebuild() {
   std::vector<Step> steps;
   std::vector<Op> ops;
+  std::vector<SimpleOp> simple_ops;
   std::vector<Decimal> consts;
   std::vector<uint8_t> code;
   for (Program& p : programs_) {
@@ -772,6 +811,8 @@ void FormulaMemo::rebuild() {
     }
     const uint32_t o_at = static_cast<uint32_t>(ops.size());
     ops.insert(ops.end(), ops_.begin() + p.ops_at, ops_.begin() + p.ops_at + p.nops);
+    simple_ops.insert(simple_ops.end(), simple_ops_.begin() + p.ops_at,
+                      simple_ops_.begin() + p.ops_at + p.nops);
     p.ops_at = o_at;
     const uint32_t st_at = static_cast<uint32_t>(steps.size());
     const uint32_t c_at = static_cast<uint32_t>(consts.size());
@@ -786,6 +827,7 @@ void FormulaMemo::rebuild() {
   }
   steps_.swap(steps);
   ops_.swap(ops);
+  simple_ops_.swap(simple_ops);
   consts_.swap(consts);
   code_.swap(code);
   garbage_ = 0;
@@ -803,6 +845,11 @@ ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
   v.ops = scratch_ops_.data();
   v.nops = static_cast<uint16_t>(scratch_ops_.size());
   v.simple = v.direct && is_simple(scratch_ops_.data(), v.nops, v.last);
+  scratch_simple_ops_.resize(scratch_ops_.size());
+  if (v.simple)
+    compile_simple(scratch_ops_.data(), v.nops, v.last, scratch_consts_.data(), v.nconsts,
+                   scratch_simple_ops_.data(), v.form);
+  v.simple_ops = scratch_simple_ops_.data();
   v.steps = scratch_steps_.data();
   v.consts = scratch_consts_.data();
   v.code = scratch_code_.data();
@@ -870,7 +917,8 @@ bool run_program(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col
   result = Decimal();
   if (p.simple) {
     Decimal value;
-    const Simple outcome = run_simple(st, memo, p, col, row, decimals, value);
+    SimpleRun fast(st, memo);
+    const Simple outcome = run_simple(st, memo, fast, p, col, row, decimals, value);
     if (outcome == Simple::value) result = value;
     if (outcome != Simple::other) return outcome == Simple::value;
   } else {

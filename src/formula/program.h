@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,35 @@ struct Op {
   Operand arg[4];
 };
 
+// An operand of the simple run, decoded when the code is compiled: a number
+// slot, or a cell at the offsets (dc, dr) from the origin. The offsets are
+// the item's relative column and row read as small signed numbers; where
+// the origin plus them lies inside the worksheet, that is the cell the item
+// names (relative_col wraps only what would otherwise fall outside).
+struct SimpleArg {
+  int32_t slot;    // > 0: the slot; 0: a cell
+  int32_t dc, dr;  // a cell's offsets
+};
+
+// An operator of the simple run (+ - * /) with its operands; a division by
+// a constant has its divisor made ready.
+struct SimpleOp {
+  uint8_t op = 0;
+  bool by_constant = false;
+  SimpleArg a{}, b{};
+  Divisor divisor;
+};
+
+// What the simple run needs of a program besides its operators: the item
+// left when they are done, and the span of the offsets of its cells, so
+// that one test tells whether every cell it names lies inside the
+// worksheet as the offsets say.
+struct SimpleForm {
+  SimpleArg last{};
+  bool cells = false;
+  int32_t dc_lo = 0, dc_hi = 0, dr_lo = 0, dr_hi = 0;
+};
+
 // Compiled code as one run sees it: its steps, its constants, the code it
 // was made from (relative to the origin) and its operators when it could be
 // compiled so.
@@ -85,8 +115,10 @@ struct ProgramView {
   uint16_t nsteps = 0, code_len = 0, nops = 0;
   uint8_t nconsts = 0;
   bool direct = false;
-  bool simple = false;  // direct, and only + - * / over cells and slots
-  Operand last{};       // the item left when the operators are done
+  bool simple = false;                   // direct, and only + - * / over cells and slots
+  Operand last{};                        // the item left when the operators are done
+  const SimpleOp* simple_ops = nullptr;  // for a simple program: its operators, one per Op
+  SimpleForm form{};
 };
 
 // The column and row bytes of a cell item relative to the origin (ocol,
@@ -136,7 +168,11 @@ class FormulaMemo : public FormulaCache {
   // Program numbers fit the 23 high bits of `info`.
   static constexpr uint32_t kMostPrograms = (uint32_t{1} << 23) - 1;
 
-  static Decimal value_of(const Entry& e);
+  static Decimal value_of(const Entry& e) {
+    Decimal d;
+    std::memcpy(static_cast<void*>(&d), &e.value, sizeof d);
+    return d;
+  }
   static void set_value(Entry& e, int16_t type, const Decimal& d);
 
   // Forgets everything kept.
@@ -160,6 +196,7 @@ class FormulaMemo : public FormulaCache {
   void drop_plan(Entry& e);
 
   // Where a compiled program lies in the arena, and how many entries use it.
+  // (A simple program's SimpleOps lie beside its Ops, from ops_at.)
   struct Program {
     uint32_t steps_at, consts_at, code_at, ops_at;
     uint16_t nsteps, code_len, nops;
@@ -167,9 +204,16 @@ class FormulaMemo : public FormulaCache {
     bool direct, simple;
     Operand last;
     uint32_t users;
-  };  // The program numbered `id` (1 up, as an entry holds it); valid until a
+    SimpleForm form;
+  };
+  // The program numbered `id` (1 up, as an entry holds it); valid until a
   // program is added or check runs.
   const Program& program(uint32_t id) const { return programs_[id - 1]; }
+  // The arenas of all programs' simple operators and constants, indexed by
+  // a Program's ops_at and consts_at; valid until a program is added or
+  // check runs.
+  const SimpleOp* simple_ops() const { return simple_ops_.data(); }
+  const Decimal* constants() const { return consts_.data(); }
 
   // The program's view; valid until a program is added or check runs.
   ProgramView view(uint32_t program) const;
@@ -217,6 +261,7 @@ class FormulaMemo : public FormulaCache {
   uint32_t last_program_ = 0;  // the program found last, tried first
   std::vector<Step> steps_, scratch_steps_;
   std::vector<Op> ops_, scratch_ops_;
+  std::vector<SimpleOp> simple_ops_, scratch_simple_ops_;
   std::vector<Decimal> consts_, scratch_consts_;
   std::vector<uint8_t> code_, scratch_code_;
   size_t garbage_ = 0;
@@ -235,6 +280,8 @@ inline ProgramView FormulaMemo::view(uint32_t program) const {
   v.direct = r.direct;
   v.simple = r.simple;
   v.last = r.last;
+  v.simple_ops = simple_ops_.data() + r.ops_at;
+  v.form = r.form;
   v.consts = consts_.data() + r.consts_at;
   v.code = code_.data() + r.code_at;
   v.nsteps = r.nsteps;
@@ -276,111 +323,162 @@ enum class Simple { value, value_error, overflow, other };
 // cell exactly as the run of the operators does, but only while every cell
 // it reads is known to the memo and every operator computes. Anything else
 // (a cell the memo does not know or outside the worksheet, a division by
-// zero, an overflow) ends it with `other` before anything but those fields
-// is touched, and the ordinary run then does all of it again. A text cell
-// or an error marker read is the value error the ordinary run would end
-// with.
+// zero, an overflow other than a sum's) ends it with `other` before
+// anything but those fields is touched, and the ordinary run then does all
+// of it again. A text cell or an error marker read is the value error the
+// ordinary run would end with; the overflow of a sum is the formula error
+// it would end with.
+//
+// One SimpleRun serves many runs (a whole pass) while the index, the
+// change counters, the memo's table and the worksheet's limits stay as
+// they are: anything that may store a cell or add a program (the ordinary
+// way) needs a new one afterwards.
 class SimpleRun {
  public:
-  SimpleRun(State& st, const FormulaMemo& memo, int ocol, int orow)
-      : st_(st),
-        ocol_(ocol),
-        orow_(orow),
+  SimpleRun(State& st, const FormulaMemo& memo)
+      : st_(&st),
         cols_(std::min<int>(st.max_cols, st.index_cols)),
         rows_(std::min<int>(st.max_rows, st.index_rows)),
-        index_cols_(static_cast<size_t>(st.index_cols)),
+        index_cols_(st.index_cols),
         index_(st.cell_index.data()),
         changes_(st.cell_changes.data()),
         entries_(memo.entries.data()) {
     // A cell inside both limits lies inside the index, its counters and the
     // memo's table (which covers the whole index: check sized it).
-    const size_t inside = index_cols_ * static_cast<size_t>(std::max(rows_, 0));
+    const size_t inside =
+        static_cast<size_t>(std::max(index_cols_, 0)) * static_cast<size_t>(std::max(rows_, 0));
     if (inside > st.cell_index.size() || inside > memo.entries.size() ||
         inside > st.cell_changes.size())
       rows_ = 0;
+    known_ = std::min(memo.entries.size(), st.cell_changes.size());
   }
 
-  __attribute__((always_inline)) Simple run(const Op* ops, size_t nops, const Decimal* consts,
-                                            size_t nconsts, const Operand& last, Decimal& result) {
-    for (size_t k = 0; k < nconsts; ++k) st_.num_slots[k + 1] = consts[k];
+  // The positions below known() have an entry in the memo's table and a
+  // change counter.
+  size_t known() const { return known_; }
+  const CellEntry* index() const { return index_; }
+  const uint32_t* changes() const { return changes_; }
+  const FormulaMemo::Entry* entries() const { return entries_; }
+
+  // Runs the simple operators `ops` (with the program's `consts` and
+  // `form`) for the origin (ocol, orow); the final value, unrounded, in
+  // `result`.
+  __attribute__((always_inline)) Simple run(const SimpleOp* ops, size_t nops, const Decimal* consts,
+                                            size_t nconsts, const SimpleForm& form, int ocol,
+                                            int orow, Decimal& result) {
+    // Every cell of the program inside the worksheet as its offsets say:
+    // each is then read at the origin's position plus its offsets.
+    if (!form.cells || (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ &&
+                        orow + form.dr_lo >= 1 && orow + form.dr_hi <= rows_)) {
+      const ptrdiff_t origin =
+          static_cast<ptrdiff_t>(orow - 1) * index_cols_ + static_cast<ptrdiff_t>(ocol - 1);
+      return run_ops<true>(ops, nops, consts, nconsts, form, ocol, orow, origin, result);
+    }
+    return run_ops<false>(ops, nops, consts, nconsts, form, ocol, orow, 0, result);
+  }
+
+ private:
+  template <bool kInside>
+  __attribute__((always_inline)) Simple run_ops(const SimpleOp* ops, size_t nops,
+                                                const Decimal* consts, size_t nconsts,
+                                                const SimpleForm& form, int ocol, int orow,
+                                                ptrdiff_t origin, Decimal& result) {
+    for (size_t k = 0; k < nconsts; ++k) st_->num_slots[k + 1] = consts[k];
     size_t next = nconsts + 1u;
     try {
-      for (const Op *o = ops, *end = ops + nops; o != end; ++o) {
-        Decimal a, b;
-        Simple got = operand(o->arg[0], a);
+      for (const SimpleOp *o = ops, *end = ops + nops; o != end; ++o) {
+        Decimal a, b, r;
+        Simple got = arg<kInside>(o->a, ocol, orow, origin, a);
         if (got != Simple::value) return got;
-        got = operand(o->arg[1], b);
-        if (got != Simple::value) return got;
-        if (o->op == op::div && b.is_zero()) return Simple::other;
-        // The overflow of a sum ends the run as the arithmetic's error would,
-        // without raising it (a sheet whose values pass the largest number
-        // meets it in every pass).
-        if ((o->op == op::add && sum_overflows(a, b)) || (o->op == op::sub && sum_overflows(a, -b)))
-          return Simple::overflow;
-        st_.num_slots[next++] = formula_ops::binary(o->op, a, b);
+        if (o->by_constant) {
+          if (!o->divisor.divide(a, r)) return Simple::other;
+        } else {
+          got = arg<kInside>(o->b, ocol, orow, origin, b);
+          if (got != Simple::value) return got;
+          switch (o->op) {
+            case op::add:
+              if (!try_add(a, b, r)) return Simple::overflow;
+              break;
+            case op::sub:
+              if (!try_sub(a, b, r)) return Simple::overflow;
+              break;
+            case op::mul:
+              r = a * b;
+              break;
+            default:
+              if (b.is_zero()) return Simple::other;
+              r = a / b;
+              break;
+          }
+        }
+        st_->num_slots[next++] = r;
       }
     } catch (const Trap&) {
       return Simple::other;
     }
-    return operand(last, result);
+    return arg<kInside>(form.last, ocol, orow, origin, result);
   }
 
- private:
   // A slot is read only after it has its number: the direct compilation
   // sees to that.
-  __attribute__((always_inline)) Simple operand(const Operand& a, Decimal& out) {
-    if (a.col == 0) {
-      out = st_.num_slots[static_cast<size_t>(a.row)];
+  template <bool kInside>
+  __attribute__((always_inline)) Simple arg(const SimpleArg& a, int ocol, int orow,
+                                            ptrdiff_t origin, Decimal& out) {
+    if (a.slot != 0) {
+      out = st_->num_slots[static_cast<size_t>(a.slot)];
       return Simple::value;
     }
-    const int col = absolute_col(a.col, ocol_);
-    const int row = absolute_row(a.row, orow_);
+    if (kInside) return cell_at(static_cast<size_t>(origin + a.dr * index_cols_ + a.dc), out);
+    int col = ocol + a.dc;
+    col += col < 1 ? 255 : col > 255 ? -255 : 0;
+    const int row = static_cast<int16_t>(static_cast<uint16_t>(orow + a.dr));
     if (col > cols_ || row < 1 || row > rows_) return Simple::other;
-    const size_t pos = static_cast<size_t>(row - 1) * index_cols_ + static_cast<size_t>(col - 1);
-    const CellEntry entry = index_[pos];
-    const size_t slot = static_cast<size_t>(entry < 0 ? -static_cast<int64_t>(entry) : entry);
-    if (slot == 0) {
-      st_.cell_type = celltype::empty;
-      st_.cell_value = Decimal();
+    return cell_at(static_cast<size_t>(row - 1) * static_cast<size_t>(index_cols_) +
+                       static_cast<size_t>(col - 1),
+                   out);
+  }
+
+  // An entry whose value is known holds a counter that is not 0, and a
+  // position keeps its counter while its index entry stays, so an entry
+  // that holds for the position's counter needs no look at the index; only
+  // a cell the memo does not know may be empty.
+  __attribute__((always_inline)) Simple cell_at(size_t pos, Decimal& out) {
+    const FormulaMemo::Entry& e = entries_[pos];
+    if (__builtin_expect(e.change != changes_[pos] || !e.value_known(), 0)) {
+      if (index_[pos] != 0) return Simple::other;
+      st_->cell_type = celltype::empty;
+      st_->cell_value = Decimal();
       out = Decimal();
       return Simple::value;
     }
-    // An entry whose value is known holds a counter that is not 0.
-    const FormulaMemo::Entry& e = entries_[pos];
-    if (e.change != changes_[pos] || !e.value_known()) return Simple::other;
     const int16_t type = e.type();
     const Decimal v = FormulaMemo::value_of(e);
-    st_.cell_type = type;
-    st_.cell_value = v;
+    st_->cell_type = type;
+    st_->cell_value = v;
     if (type == celltype::text || v.is_error_marker()) {
-      st_.value_error = 1;
+      st_->value_error = 1;
       return Simple::value_error;
     }
     out = type == celltype::empty ? Decimal() : v;
     return Simple::value;
   }
 
-  State& st_;
-  int ocol_, orow_;
+  State* st_;
   int cols_, rows_;  // the cells inside both the worksheet and the index
   // What the run reads for every cell, taken once (a run stores nothing).
-  size_t index_cols_;
+  int index_cols_;
   const CellEntry* index_;
   const uint32_t* changes_;
   const FormulaMemo::Entry* entries_;
+  size_t known_;
 };
 
-// The simple run of `p` (p.simple) for the formula of (col, row), begun as
-// every run is: a value is rounded to `decimals` places, an error gets the
-// flags and the marker code the operator run gives it. Simple::other
-// decides nothing; the ordinary run then does all of it (run_program).
-__attribute__((always_inline)) inline Simple run_simple(State& st, FormulaMemo& memo,
-                                                        const ProgramView& p, int16_t col,
-                                                        int16_t row, int16_t decimals,
-                                                        Decimal& result) {
-  begin_run(st, memo);
-  const Simple outcome =
-      SimpleRun(st, memo, col, row).run(p.ops, p.nops, p.consts, p.nconsts, p.last, result);
+// What a simple run that ended with `outcome` (not `other`) leaves, for the
+// formula of (col, row) compiled as `p`: a value is rounded to `decimals`
+// places, an error gets the flags and the marker code the operator run
+// gives it.
+inline void end_simple(State& st, FormulaMemo& memo, const ProgramView& p, int16_t col, int16_t row,
+                       int16_t decimals, Simple outcome, Decimal& result) {
   switch (outcome) {
     case Simple::value:
       ROUND(result, decimals < 0 ? 0 : decimals);
@@ -396,6 +494,19 @@ __attribute__((always_inline)) inline Simple run_simple(State& st, FormulaMemo& 
     case Simple::other:
       break;
   }
+}
+
+// The simple run of `p` (p.simple) for the formula of (col, row) with
+// `fast`, begun as every run is, and ended by end_simple. Simple::other
+// decides nothing; the ordinary run then does all of it (run_program).
+__attribute__((always_inline)) inline Simple run_simple(State& st, FormulaMemo& memo,
+                                                        SimpleRun& fast, const ProgramView& p,
+                                                        int16_t col, int16_t row, int16_t decimals,
+                                                        Decimal& result) {
+  begin_run(st, memo);
+  const Simple outcome =
+      fast.run(p.simple_ops, p.nops, p.consts, p.nconsts, p.form, col, row, result);
+  end_simple(st, memo, p, col, row, decimals, outcome, result);
   return outcome;
 }
 

@@ -225,17 +225,48 @@ void show_status(State& st, int passes_left) {
   CURSOFF(st);
 }
 
+// A formula cell of the sweep that the simple run does not settle by
+// itself: run from what the memo keeps, or the ordinary way.
+[[gnu::noinline]] void sweep_kept(State& st, FormulaMemo& memo, size_t pos, int16_t col,
+                                  int16_t row, CellEntry entry) {
+  const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
+  const uint32_t change = e != nullptr ? st.cell_changes[pos] : 0;
+  if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
+    from_memo(st, memo, pos, col, row, entry);
+  } else {
+    ordinary(st, memo, pos, col, row);
+  }
+}
+
+// A simple run that ended with an error (`outcome`) for the cell whose memo
+// entry was `kept`: the flags and marker code set, and stored unless the
+// record holds that error already (true when it was stored, after
+// `before_more`).
+template <class BeforeMore>
+[[gnu::noinline]] bool simple_error(State& st, FormulaMemo& memo, size_t pos, int16_t col,
+                                    int16_t row, CellEntry entry, const FormulaMemo::Entry& kept,
+                                    Simple outcome, BeforeMore& before_more) {
+  Decimal value;
+  end_simple(st, memo, memo.view(kept.program()), col, row, kept.decimals(), outcome, value);
+  if (leaves_record(memo, kept, false, value)) return false;
+  before_more();
+  after_run(st, memo, pos, col, row, entry, kept, false, Decimal());
+  return true;
+}
+
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
-// when it is a number cell. True when what it cost is bounded by a few
+// when it is a number cell. A formula cell whose record is unchanged and
+// whose program is simple is run here with `fast`; whatever else runs
+// leaves `fast` made afresh. True when what it cost is bounded by a few
 // operations (nothing to do, or the simple run), so that the keyboard poll
 // can count many such cells between looks at the clock. `before_more` is
 // called before anything beyond the simple run and the redraw (the
 // ordinary way, a store of more than the value), which may show the screen
 // or read the keyboard.
 template <class BeforeMore>
-bool sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t pos, int16_t col,
-                int16_t row, CellEntry entry, BeforeMore&& before_more) {
+bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells& shown, size_t pos,
+                int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
   bool light = false;
   if (entry < 0) {
     if (st.recalc_values != 1) return true;
@@ -244,30 +275,41 @@ bool sweep_cell(State& st, FormulaMemo& memo, const ShownCells& shown, size_t po
     if (st.cell_type != celltype::number) return false;
     st.cell_code.clear();
     recalc_cell(st, memo, col, row, memo.ran_code);
+    fast = SimpleRun(st, memo);
   } else {
-    const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
-    const uint32_t change = e != nullptr ? st.cell_changes[pos] : 0;
-    if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
-      // A simple program runs here without the ordinary run's call; what
-      // it cannot decide goes to the ordinary run of the program.
-      const FormulaMemo::Entry kept = *e;
-      Decimal value;
-      const Simple outcome =
-          memo.program(kept.program()).simple
-              ? run_simple(st, memo, memo.view(kept.program()), col, row, kept.decimals(), value)
-              : Simple::other;
-      const bool ok = outcome == Simple::value;
-      light = outcome != Simple::other;
-      if (outcome == Simple::other) {
-        before_more();
-        from_memo(st, memo, pos, col, row, entry);
-      } else if (!leaves_record(memo, kept, ok, value)) {
-        before_more();
-        after_run(st, memo, pos, col, row, entry, kept, ok, ok ? value : Decimal());
+    bool settled = false;
+    if (pos < fast.known()) {
+      const FormulaMemo::Entry kept = fast.entries()[pos];
+      const uint32_t change = fast.changes()[pos];
+      if (kept.has_plan() && kept.change == change && change != 0) {
+        const FormulaMemo::Program& program = memo.program(kept.program());
+        if (program.simple) {
+          begin_run(st, memo);
+          Decimal value;
+          const Simple outcome = fast.run(memo.simple_ops() + program.ops_at, program.nops,
+                                          memo.constants() + program.consts_at, program.nconsts,
+                                          program.form, col, row, value);
+          if (outcome == Simple::value) {
+            ROUND(value, kept.decimals());
+            if (!leaves_record(memo, kept, true, value)) {
+              before_more();
+              after_run(st, memo, pos, col, row, entry, kept, true, value);
+              fast = SimpleRun(st, memo);
+            }
+            settled = true;
+          } else if (outcome != Simple::other) {
+            if (simple_error(st, memo, pos, col, row, entry, kept, outcome, before_more))
+              fast = SimpleRun(st, memo);
+            settled = true;
+          }
+          light = settled;
+        }
       }
-    } else {
+    }
+    if (!settled) {
       before_more();
-      ordinary(st, memo, pos, col, row);
+      sweep_kept(st, memo, pos, col, row, entry);
+      fast = SimpleRun(st, memo);
     }
   }
   if (shown.may_show(col, row)) st.cell_drawer->draw_cell(st, col, row);
@@ -281,6 +323,7 @@ void whole_pass(State& st) {
   for (int left = passes; left >= 1; --left) {
     show_status(st, left);
     memo.check(st);
+    SimpleRun fast(st, memo);
     // The cells outside these the drawer would not draw anyway.
     const ShownCells shown =
         st.cell_drawer != nullptr ? st.cell_drawer->shown(st) : ShownCells::none();
@@ -347,7 +390,7 @@ void whole_pass(State& st) {
           looked_at = now;
           until_look = stride;
         }
-        const bool light = sweep_cell(st, memo, shown, pos, col, row, entry, show_progress);
+        const bool light = sweep_cell(st, memo, fast, shown, pos, col, row, entry, show_progress);
         until_look -= light ? 1 : stride / recalc_poll_every;
       }
     }

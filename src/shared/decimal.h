@@ -344,7 +344,8 @@ inline bool sum_overflows(const Decimal& a, const Decimal& b) {
 // The sum of keys ka and kb as sum() forms it; the one-sign, one-exponent
 // case carries past the largest exponent exactly when it overflows, and
 // otherwise only one sign with the larger in the top decade can overflow.
-inline bool Decimal::sum_within(int64_t ka, int64_t kb, Decimal& out) {
+__attribute__((always_inline)) inline bool Decimal::sum_within(int64_t ka, int64_t kb,
+                                                               Decimal& out) {
   using namespace decimal_detail;
   const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
   const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
