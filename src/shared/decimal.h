@@ -224,10 +224,12 @@ class Decimal {
   // result past the largest number gives false (and leaves `out` as it
   // was) instead of raising overflow: a sheet whose values pass it meets
   // that in every pass, and a raised error costs far more than a sum.
-  friend bool try_add(const Decimal& a, const Decimal& b, Decimal& out) {
+  __attribute__((always_inline)) friend bool try_add(const Decimal& a, const Decimal& b,
+                                                     Decimal& out) {
     return sum_within(a.key_, b.key_, out);
   }
-  friend bool try_sub(const Decimal& a, const Decimal& b, Decimal& out) {
+  __attribute__((always_inline)) friend bool try_sub(const Decimal& a, const Decimal& b,
+                                                     Decimal& out) {
     return sum_within(a.key_, -b.key_, out);
   }
 
