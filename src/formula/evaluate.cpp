@@ -219,9 +219,10 @@ bool is_simple(const Op* ops, size_t n, const Operand& last) {
 // The simple run's form of the operators `ops` (code is_simple takes), with
 // the program's constants `consts`: one SimpleOp each into `out`.
 void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal* consts,
-                    uint8_t nconsts, SimpleOp* out, SimpleForm& form) {
+                    uint8_t nconsts, int width, SimpleOp* out, SimpleForm& form) {
   form = SimpleForm{};
-  const auto decode = [&form](const Operand& a) {
+  form.width = width;
+  const auto decode = [&form, width](const Operand& a) {
     SimpleArg s{};
     if (a.col == 0) {
       s.slot = a.row;
@@ -229,6 +230,7 @@ void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal*
     }
     s.dc = a.col - 1 < 128 ? a.col - 1 : a.col - 256;
     s.dr = a.row;
+    s.delta = s.dr * width + s.dc;
     if (!form.cells) {
       form.cells = true;
       form.dc_lo = form.dc_hi = s.dc;
@@ -698,6 +700,21 @@ void FormulaMemo::check(const State& st) {
     epoch_ = st.change_epoch;
     checked_ = true;
   }
+  if (width_ != st.index_cols) {
+    // The index has a new width: the cells' deltas are made for it.
+    width_ = st.index_cols;
+    const auto redo = [this](SimpleArg& a) {
+      if (a.slot == 0) a.delta = a.dr * width_ + a.dc;
+    };
+    for (SimpleOp& o : simple_ops_) {
+      redo(o.a);
+      redo(o.b);
+    }
+    for (Program& p : programs_) {
+      redo(p.form.last);
+      p.form.width = width_;
+    }
+  }
   const size_t cells = st.cell_index.size();
   if (entries.size() < cells) entries.resize(cells);
   if (garbage_ >= 4096 &&
@@ -762,7 +779,7 @@ uint32_t FormulaMemo::add(const std::string& relative) {
     simple_ops_.resize(ops_.size());
     if (r.simple)
       compile_simple(ops_.data() + r.ops_at, r.nops, r.last, consts_.data() + r.consts_at,
-                     r.nconsts, simple_ops_.data() + r.ops_at, r.form);
+                     r.nconsts, width_, simple_ops_.data() + r.ops_at, r.form);
     if (r.direct) {
       // Code compiled directly runs from its operators alone.
       steps_.resize(r.steps_at);
@@ -847,7 +864,7 @@ ProgramView FormulaMemo::scratch(const uint8_t* code, size_t size) {
   v.simple = v.direct && is_simple(scratch_ops_.data(), v.nops, v.last);
   scratch_simple_ops_.resize(scratch_ops_.size());
   if (v.simple)
-    compile_simple(scratch_ops_.data(), v.nops, v.last, scratch_consts_.data(), v.nconsts,
+    compile_simple(scratch_ops_.data(), v.nops, v.last, scratch_consts_.data(), v.nconsts, width_,
                    scratch_simple_ops_.data(), v.form);
   v.simple_ops = scratch_simple_ops_.data();
   v.steps = scratch_steps_.data();

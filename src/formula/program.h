@@ -83,6 +83,7 @@ struct Op {
 struct SimpleArg {
   int32_t slot;    // > 0: the slot; 0: a cell
   int32_t dc, dr;  // a cell's offsets
+  int32_t delta;   // dr x the form's width + dc: the offset of its index position
 };
 
 // An operator of the simple run (+ - * /) with its operands; a division by
@@ -102,6 +103,7 @@ struct SimpleForm {
   SimpleArg last{};
   bool cells = false;
   int32_t dc_lo = 0, dc_hi = 0, dr_lo = 0, dr_hi = 0;
+  int32_t width = 0;  // the index width (`index_cols`) the deltas are for
 };
 
 // Compiled code as one run sees it: its steps, its constants, the code it
@@ -265,6 +267,7 @@ class FormulaMemo : public FormulaCache {
   std::vector<Decimal> consts_, scratch_consts_;
   std::vector<uint8_t> code_, scratch_code_;
   size_t garbage_ = 0;
+  int16_t width_ = 0;  // the index width of the worksheet, as check saw it
   int16_t glob_ = -32768;
   uint32_t epoch_ = 0;
   bool checked_ = false;
@@ -360,20 +363,23 @@ class SimpleRun {
   const uint32_t* changes() const { return changes_; }
   const FormulaMemo::Entry* entries() const { return entries_; }
 
+  // The index position of (col, row), as far outside as it may be.
+  ptrdiff_t origin_of(int col, int row) const {
+    return static_cast<ptrdiff_t>(row - 1) * index_cols_ + static_cast<ptrdiff_t>(col - 1);
+  }
+
   // Runs the simple operators `ops` (with the program's `consts` and
-  // `form`) for the origin (ocol, orow); the final value, unrounded, in
-  // `result`.
+  // `form`) for the origin (ocol, orow), whose index position is `origin`
+  // (origin_of); the final value, unrounded, in `result`.
   __attribute__((always_inline)) Simple run(const SimpleOp* ops, size_t nops, const Decimal* consts,
                                             size_t nconsts, const SimpleForm& form, int ocol,
-                                            int orow, Decimal& result) {
+                                            int orow, ptrdiff_t origin, Decimal& result) {
     // Every cell of the program inside the worksheet as its offsets say:
-    // each is then read at the origin's position plus its offsets.
-    if (!form.cells || (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ &&
-                        orow + form.dr_lo >= 1 && orow + form.dr_hi <= rows_)) {
-      const ptrdiff_t origin =
-          static_cast<ptrdiff_t>(orow - 1) * index_cols_ + static_cast<ptrdiff_t>(ocol - 1);
+    // each is then read at the origin's position plus its delta.
+    if (!form.cells ||
+        (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ && orow + form.dr_lo >= 1 &&
+         orow + form.dr_hi <= rows_ && form.width == index_cols_))
       return run_ops<true>(ops, nops, consts, nconsts, form, ocol, orow, origin, result);
-    }
     return run_ops<false>(ops, nops, consts, nconsts, form, ocol, orow, 0, result);
   }
 
@@ -428,7 +434,7 @@ class SimpleRun {
       out = st_->num_slots[static_cast<size_t>(a.slot)];
       return Simple::value;
     }
-    if (kInside) return cell_at(static_cast<size_t>(origin + a.dr * index_cols_ + a.dc), out);
+    if (kInside) return cell_at(static_cast<size_t>(origin + a.delta), out);
     int col = ocol + a.dc;
     col += col < 1 ? 255 : col > 255 ? -255 : 0;
     const int row = static_cast<int16_t>(static_cast<uint16_t>(orow + a.dr));
@@ -504,8 +510,8 @@ __attribute__((always_inline)) inline Simple run_simple(State& st, FormulaMemo& 
                                                         int16_t col, int16_t row, int16_t decimals,
                                                         Decimal& result) {
   begin_run(st, memo);
-  const Simple outcome =
-      fast.run(p.simple_ops, p.nops, p.consts, p.nconsts, p.form, col, row, result);
+  const Simple outcome = fast.run(p.simple_ops, p.nops, p.consts, p.nconsts, p.form, col, row,
+                                  fast.origin_of(col, row), result);
   end_simple(st, memo, p, col, row, decimals, outcome, result);
   return outcome;
 }

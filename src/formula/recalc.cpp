@@ -286,9 +286,10 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
         if (program.simple) {
           begin_run(st, memo);
           Decimal value;
-          const Simple outcome = fast.run(memo.simple_ops() + program.ops_at, program.nops,
-                                          memo.constants() + program.consts_at, program.nconsts,
-                                          program.form, col, row, value);
+          const Simple outcome =
+              fast.run(memo.simple_ops() + program.ops_at, program.nops,
+                       memo.constants() + program.consts_at, program.nconsts, program.form, col,
+                       row, static_cast<ptrdiff_t>(pos), value);
           if (outcome == Simple::value) {
             ROUND(value, kept.decimals());
             if (!leaves_record(memo, kept, true, value)) {
