@@ -213,14 +213,20 @@ struct DecimalAccess {
     return make(neg, q, e);
   }
 
-  // a + b for any two numbers (Decimal::sum adds the usual ones inline).
-  // The digit count of the exact sum follows from the exponent difference,
-  // so only a cancelling subtraction of operands less than two places apart
-  // needs to count digits.
+  // a + b for any two numbers: numbers of one sign by add_magnitudes (which
+  // Decimal::sum runs inline), the others here. The digit count of the
+  // exact difference follows from the exponent difference, so only a
+  // cancelling subtraction of operands less than two places apart needs to
+  // count digits.
   static Decimal add(const Decimal& a0, const Decimal& b0) {
     const bool bneg = b0.neg();
     if (b0.coef() == 0) return a0;
     if (a0.coef() == 0) return b0;
+    if (a0.neg() == bneg) {
+      Decimal d;
+      if (!Decimal::add_magnitudes(a0.key_, b0.key_, d)) raise_error(err::overflow);
+      return d;
+    }
     // a is the operand with the larger exponent.
     const bool swap = a0.exp() < b0.exp();
     const uint64_t ca = static_cast<uint64_t>(swap ? b0.coef() : a0.coef());
@@ -238,10 +244,6 @@ struct DecimalAccess {
     if (d <= 4) {
       // ca x 10^4 + cb < 2^63.
       const uint64_t sa = ca * kP10[d];
-      if (na == nb) {
-        const uint64_t m = sa + cb;
-        return round_known(na, m, d + (m >= kP10[14 + d] ? 1 : 0), eb);
-      }
       if (d >= 2) {
         const uint64_t m = sa - cb;  // 13 + d or 14 + d digits
         return round_known(na, m, d - (m < kP10[13 + d] ? 1 : 0), eb);
@@ -260,10 +262,6 @@ struct DecimalAccess {
     // exact sum.
     const uint64_t sa = ca * kP10[4];
     const uint64_t cut = div_p10(cb, d - 4);
-    if (na == nb) {
-      const uint64_t m = sa + cut;
-      return round_known(na, m, 4 + (m >= kP10[18] ? 1 : 0), ea - 4);
-    }
     const uint64_t m = sa - cut - (cut * kP10[d - 4] != cb ? 1 : 0);
     return round_known(na, m, 4 - (m < kP10[17] ? 1 : 0), ea - 4);
   }

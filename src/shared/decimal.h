@@ -252,29 +252,68 @@ class Decimal {
   bool neg() const { return key_ < 0; }
 
   // The sum of the numbers with keys ka and kb (a difference passes the
-  // negated key). Operands of one sign and one exponent, the usual case of
-  // sums of like numbers, are added here: the coefficients add to 14 or 15
-  // digits, and a 15th is dropped, rounding half up (its last digit is
-  // dropped with it, so the tie rounds up, away from zero). Two zeros are of
-  // one exponent too and give zero. Everything else, and a carry beyond the
-  // largest exponent, goes to sum_general.
+  // negated key). Operands of one sign, the usual case of sums of like
+  // numbers, are added here (add_magnitudes); everything else, and an
+  // overflow, goes to sum_general.
   static Decimal sum(int64_t ka, int64_t kb) {
-    using namespace decimal_detail;
-    const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
-    const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
-    if ((ka ^ kb) >= 0 && ((ma ^ mb) >> 47) == 0) {
-      uint64_t m = (ma & kCoefMask) + (mb & kCoefMask);
-      uint64_t e = ma >> 47;
-      if (m >= kCoefEnd) {
-        m = (m + 5) / 10;
-        if (++e > 127) return sum_general(ka, kb);
-      }
-      const int64_t r = static_cast<int64_t>((e << 47) | m);
+    if ((ka ^ kb) >= 0) {
       Decimal d;
-      d.key_ = ka < 0 ? -r : r;
-      return d;
+      if (add_magnitudes(ka, kb, d)) return d;
     }
     return sum_general(ka, kb);
+  }
+
+  // The sum of two numbers of one sign (keys ka and kb, either of them
+  // perhaps zero) into `out`; false, with `out` as it was, when it passes
+  // the largest number. With a the operand of the larger exponent and d the
+  // exponents' difference: for d up to 4 the exact sum ca x 10^d + cb fits
+  // a word; from 5 on the larger is scaled by 10^4 and the smaller cut to
+  // the same unit, and as at least four digits are then dropped, the
+  // rounding of the cut sum is that of the exact one; from 15 on the
+  // smaller is below a tenth of the larger's last digit and the larger
+  // stands. The kept digits are rounded half up (away from zero).
+  __attribute__((always_inline)) static bool add_magnitudes(int64_t ka, int64_t kb, Decimal& out) {
+    using namespace decimal_detail;
+    uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
+    uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
+    if (ma < mb) std::swap(ma, mb);  // magnitudes order like the values
+    const uint64_t ea = ma >> 47, eb = mb >> 47;
+    const uint64_t ca = ma & kCoefMask, cb = mb & kCoefMask;
+    uint64_t q, e;
+    if (ea == eb) {
+      q = ca + cb;
+      e = ea;
+      if (q >= kCoefEnd) {
+        q = (q + 5) / 10;
+        ++e;
+      }
+    } else if (cb == 0 || ea - eb >= 15) {
+      out.key_ = ka < 0 || kb < 0 ? -static_cast<int64_t>(ma) : static_cast<int64_t>(ma);
+      return true;
+    } else {
+      const int d = static_cast<int>(ea - eb);
+      uint64_t m;
+      int r;
+      if (d <= 4) {
+        m = ca * kP10[d] + cb;  // below 2 x 10^18
+        r = d + (m >= kP10[14 + d] ? 1 : 0);
+        e = eb;
+      } else {
+        m = ca * kP10[4] + div_p10(cb, d - 4);
+        r = 4 + (m >= kP10[18] ? 1 : 0);
+        e = ea - 4;
+      }
+      q = div_p10(m + kHalf[r], r);
+      e += static_cast<uint64_t>(r);
+      if (q == kCoefEnd) {
+        q = kCoefMin;
+        ++e;
+      }
+    }
+    if (e > 127) return false;
+    const int64_t k = static_cast<int64_t>((e << 47) | q);
+    out.key_ = ka < 0 || kb < 0 ? -k : k;
+    return true;
   }
   static Decimal sum_general(int64_t ka, int64_t kb);
   static bool sum_within(int64_t ka, int64_t kb, Decimal& out);
@@ -343,33 +382,11 @@ inline bool sum_overflows(const Decimal& a, const Decimal& b) {
   return s >= kCoefEnd || (k > 0 && s == kCoefEnd - 1 && cb % kP10[k] >= kHalf[k]);
 }
 
-// The sum of keys ka and kb as sum() forms it; the one-sign, one-exponent
-// case carries past the largest exponent exactly when it overflows, and
-// otherwise only one sign with the larger in the top decade can overflow.
+// The sum of keys ka and kb as sum() forms it; only numbers of one sign can
+// pass the largest number.
 __attribute__((always_inline)) inline bool Decimal::sum_within(int64_t ka, int64_t kb,
                                                                Decimal& out) {
-  using namespace decimal_detail;
-  const uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
-  const uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
-  if ((ka ^ kb) >= 0) {
-    if (((ma ^ mb) >> 47) == 0) {
-      uint64_t m = (ma & kCoefMask) + (mb & kCoefMask);
-      uint64_t e = ma >> 47;
-      if (m >= kCoefEnd) {
-        m = (m + 5) / 10;
-        if (++e > 127) return false;
-      }
-      const int64_t r = static_cast<int64_t>((e << 47) | m);
-      out.key_ = ka < 0 ? -r : r;
-      return true;
-    }
-    if (((ma > mb ? ma : mb) >> 47) == 127) {
-      Decimal a, b;
-      a.key_ = ka;
-      b.key_ = kb;
-      if (sum_overflows(a, b)) return false;
-    }
-  }
+  if ((ka ^ kb) >= 0) return add_magnitudes(ka, kb, out);
   out = sum_general(ka, kb);
   return true;
 }
