@@ -257,13 +257,13 @@ template <class BeforeMore>
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell. A formula cell whose record is unchanged and
-// whose program is simple is run here with `fast`; whatever else runs
-// leaves `fast` made afresh. True when what it cost is bounded by a few
-// operations (nothing to do, or the simple run), so that the keyboard poll
-// can count many such cells between looks at the clock. `before_more` is
-// called before anything beyond the simple run and the redraw (the
-// ordinary way, a store of more than the value), which may show the screen
-// or read the keyboard.
+// whose program is simple is run here with `fast`; whatever else runs,
+// the drawing of the cell among it, leaves `fast` made afresh. True when
+// what it cost is bounded by a few operations (nothing to do, or the
+// simple run), so that the keyboard poll can count many such cells between
+// looks at the clock. `before_more` is called before anything beyond the
+// simple run and the redraw (the ordinary way, a store of more than the
+// value), which may show the screen or read the keyboard.
 template <class BeforeMore>
 bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells& shown, size_t pos,
                 int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
@@ -313,7 +313,10 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
       fast = SimpleRun(st, memo);
     }
   }
-  if (shown.may_show(col, row)) st.cell_drawer->draw_cell(st, col, row);
+  if (shown.may_show(col, row)) {
+    st.cell_drawer->draw_cell(st, col, row);
+    fast = SimpleRun(st, memo);  // the drawer may read cells, and the memo with them
+  }
   return light;
 }
 

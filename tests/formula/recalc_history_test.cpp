@@ -507,5 +507,50 @@ TEST(RecalcHistoryTest, ACompactionDuringAPassMatchesTheOrdinaryWay) {
                     min_pool_paragraphs + 1);
 }
 
+// A worksheet 255 columns wide. A program names its cells relative to its
+// own, and offsets of more than half the width read the other way round
+// (column A seen from column IU is one to the right, as the relative form
+// wraps), which the pass must read as the ordinary way does; so must it
+// read cells beyond the last row, and empty ones. The index changes width
+// twice, and the kept programs with it.
+TEST(RecalcHistoryTest, FarReferencesOnAWideWorksheetMatchTheOrdinaryWay) {
+  const auto wide = [](World& w) {
+    w.st.max_cols = 255;
+    w.st.max_rows = 64;
+    ZAP(w.st);
+    w.put_number(1, 1, "3");
+    w.put_number(2, 1, "4.5");
+    w.put_number(254, 1, "-7");
+    w.put_number(255, 1, "11");
+    w.put_formula(131, 1, "A1+IU1");     // 130 to the left, 124 to the right
+    w.put_formula(2, 2, "IU1*2");        // 253 to the right
+    w.put_formula(255, 2, "(A1+B1)/4");  // 254 and 253 to the left
+    w.put_formula(254, 2, "IU1-A2");     // an empty cell
+    w.put_formula(3, 3, "A65+1");        // below the last row
+    w.put_formula(4, 3, "C3+1");         // the error passed on
+    w.put_formula(200, 3, "EA1/B2");
+    // One relative program in the middle and at both edges.
+    for (int16_t c = 2; c <= 255; c += (c == 6 ? 247 : 1)) {
+      w.put_number(1, 5, "1");
+      w.put_formula(c, 5, col_letters(c - 1) + "5+1");
+    }
+    w.put_formula(1, 6, "IU5+A5");
+  };
+  compare_histories({
+      wide,
+      [](World& w) { w.put_number(255, 1, "12.25"); },
+      [](World& w) { w.put_number(1, 1, "-3"); },
+      [](World& w) {
+        w.st.max_cols = 64;
+        w.st.max_rows = 256;
+        ZAP(w.st);
+        w.put_number(1, 1, "2");
+        w.put_formula(2, 1, "A1+1");
+        w.put_formula(3, 1, "B1/2");
+      },
+      wide,
+  });
+}
+
 }  // namespace
 }  // namespace mox::testing_formula
