@@ -335,8 +335,11 @@ void whole_pass(State& st) {
     int rows = std::min<int>({st.last_row, st.max_rows, st.index_rows});
     if (st.index_cols > 0)
       rows = std::min<int>(rows, static_cast<int>(st.cell_index.size() / st.index_cols));
-    const int outer = st.calc_by_rows == 1 ? rows : cols;
-    const int inner = st.calc_by_rows == 1 ? cols : rows;
+    // Neither the order nor the index's width changes during a pass.
+    const bool by_rows = st.calc_by_rows == 1;
+    const size_t width = static_cast<size_t>(std::max<int16_t>(st.index_cols, 0));
+    const int outer = by_rows ? rows : cols;
+    const int inner = by_rows ? cols : rows;
     // The keyboard is read before the first cell and then whenever
     // `recalc_poll_ms` have passed since the last poll; a read of the
     // terminal costs far more than a cell. Whether the time has come is
@@ -372,10 +375,10 @@ void whole_pass(State& st) {
         address_row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : 1);
       }
       for (int n = 1; n <= inner; ++n) {
-        const int16_t col = static_cast<int16_t>(st.calc_by_rows == 1 ? n : o);
-        const int16_t row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : n);
-        const size_t pos = static_cast<size_t>(row - 1) * st.index_cols + col - 1;
-        const CellEntry entry = st.cell_index[pos];
+        const int16_t col = static_cast<int16_t>(by_rows ? n : o);
+        const int16_t row = static_cast<int16_t>(by_rows ? o : n);
+        const size_t pos = static_cast<size_t>(row - 1) * width + static_cast<size_t>(col - 1);
+        const CellEntry entry = fast.index()[pos];
         if (entry == 0) continue;
         if (until_look <= 0) {
           const int64_t now = clock != nullptr ? clock->monotonic_ms() : 0;
