@@ -678,7 +678,13 @@ void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
   e.info = (e.info & ~uint32_t{3}) | (static_cast<uint32_t>(type) & 3) | kValueKnown;
 }
 
+void FormulaMemo::write_marker_now(State& st) {
+  absolute_code(view(deferred_.program), deferred_.col, deferred_.row, st.marker_code);
+  deferred_.program = 0;
+}
+
 void FormulaMemo::forget() {
+  deferred_.program = 0;
   decltype(entries)(entries.size()).swap(entries);
   translations.clear();
   programs_.clear();

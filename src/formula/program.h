@@ -244,6 +244,17 @@ class FormulaMemo : public FormulaCache {
   std::vector<Entry, ZeroedAllocator<Entry>> entries;
   // Set by run_program: the error's marker code is the whole code.
   bool marker_is_code = false;
+  // A pass that meets an error a cell holds already, showing its own code,
+  // leaves that code for `marker_code` to be written when something may
+  // read it (write_deferred_marker), not at every such cell: the code of
+  // the program `program` made absolute for (col, row).
+  void defer_marker(uint32_t program, int16_t col, int16_t row) {
+    deferred_ = DeferredMarker{program, col, row};
+  }
+  void drop_deferred_marker() { deferred_.program = 0; }
+  void write_deferred_marker(State& st) {
+    if (deferred_.program != 0) write_marker_now(st);
+  }
   // Working strings of the single-cell recalculation (kept here so that
   // their room is reused and belongs to this worksheet).
   std::string code_scratch, marker_scratch, ran_code;
@@ -256,6 +267,12 @@ class FormulaMemo : public FormulaCache {
   void release(uint32_t program);
   void rebuild();
 
+  void write_marker_now(State& st);
+  struct DeferredMarker {
+    uint32_t program = 0;
+    int16_t col = 0, row = 0;
+  };
+  DeferredMarker deferred_;
   std::vector<Program> programs_;
   std::vector<uint32_t> free_programs_;
   std::unordered_map<std::string, uint32_t> by_code_;
@@ -479,6 +496,15 @@ class SimpleRun {
   size_t known_;
 };
 
+// The flags of an error a simple run ended with, besides the `value_error`
+// its read of a text or an error marker has set: the overflow of a sum is
+// a formula error.
+inline void error_flags(State& st, Simple outcome) {
+  if (outcome != Simple::overflow) return;
+  st.formula_error = 1;
+  st.msg_no = formula_msg::syntax;
+}
+
 // What a simple run that ended with `outcome` (not `other`) leaves, for the
 // formula of (col, row) compiled as `p`: a value is rounded to `decimals`
 // places, an error gets the flags and the marker code the operator run
@@ -490,11 +516,8 @@ inline void end_simple(State& st, FormulaMemo& memo, const ProgramView& p, int16
       ROUND(result, decimals < 0 ? 0 : decimals);
       break;
     case Simple::overflow:
-      st.formula_error = 1;
-      st.msg_no = formula_msg::syntax;
-      mark_whole_code(st, memo, p, col, row);
-      break;
     case Simple::value_error:
+      error_flags(st, outcome);
       mark_whole_code(st, memo, p, col, row);
       break;
     case Simple::other:

@@ -241,14 +241,21 @@ void show_status(State& st, int passes_left) {
 // A simple run that ended with an error (`outcome`) for the cell whose memo
 // entry was `kept`: the flags and marker code set, and stored unless the
 // record holds that error already (true when it was stored, after
-// `before_more`).
+// `before_more`). The marker code of an error the record holds already is
+// written later.
 template <class BeforeMore>
 [[gnu::noinline]] bool simple_error(State& st, FormulaMemo& memo, size_t pos, int16_t col,
                                     int16_t row, CellEntry entry, const FormulaMemo::Entry& kept,
                                     Simple outcome, BeforeMore& before_more) {
+  memo.marker_is_code = true;
+  if (leaves_record(memo, kept, false, Decimal::error_marker())) {
+    error_flags(st, outcome);
+    memo.defer_marker(kept.program(), col, row);
+    return false;
+  }
+  memo.drop_deferred_marker();
   Decimal value;
   end_simple(st, memo, memo.view(kept.program()), col, row, kept.decimals(), outcome, value);
-  if (leaves_record(memo, kept, false, value)) return false;
   before_more();
   after_run(st, memo, pos, col, row, entry, kept, false, Decimal());
   return true;
@@ -271,6 +278,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
   if (entry < 0) {
     if (st.recalc_values != 1) return true;
     before_more();
+    memo.write_deferred_marker(st);
     RETRIEVE(st, col, row);
     if (st.cell_type != celltype::number) return false;
     st.cell_code.clear();
@@ -294,6 +302,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
             ROUND(value, kept.decimals());
             if (!leaves_record(memo, kept, true, value)) {
               before_more();
+              memo.write_deferred_marker(st);
               after_run(st, memo, pos, col, row, entry, kept, true, value);
               fast = SimpleRun(st, memo);
             }
@@ -309,11 +318,13 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
     }
     if (!settled) {
       before_more();
+      memo.write_deferred_marker(st);
       sweep_kept(st, memo, pos, col, row, entry);
       fast = SimpleRun(st, memo);
     }
   }
   if (shown.may_show(col, row)) {
+    memo.write_deferred_marker(st);
     st.cell_drawer->draw_cell(st, col, row);
     fast = SimpleRun(st, memo);  // the drawer may read cells, and the memo with them
   }
@@ -431,6 +442,7 @@ void keep_compiled(State& st, int16_t col, int16_t row, const std::string& code)
 
 void RECALC(State& st) {
   trapped(st, [&] { whole_pass(st); });
+  formula_memo(st).write_deferred_marker(st);
 }
 
 }  // namespace mox

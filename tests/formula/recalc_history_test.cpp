@@ -58,12 +58,15 @@ Digest outcome(const State& st, bool with_cell) {
   return d;
 }
 
-// The flags a pass leaves, from the last cell it recalculated.
+// The flags a pass leaves, from the last cell it recalculated, with the
+// marker code of an error.
 Digest current_fields(const State& st) {
   Digest d;
   auto num = [&](const char* name, int v) { d.emplace_back(name, std::to_string(v)); };
   num("formula_error", st.formula_error);
   num("value_error", st.value_error);
+  if (st.formula_error != 0 || st.value_error != 0)
+    d.emplace_back("marker_code", hex(st.marker_code));
   return d;
 }
 
@@ -222,8 +225,10 @@ class RecordingDrawer : public CellDrawer {
                 "cell " + std::to_string(col) + "," + std::to_string(row) +
                     " by the evaluator and by the reduction");
   }
+  ShownCells shown(const State&) const override { return shows; }
   std::vector<Digest> seen;
   bool ordinary = false;
+  ShownCells shows;
 };
 
 // One worksheet history: a fixture of its own, steps that change cells, a
@@ -284,11 +289,15 @@ void expect_same(const Digest& a, const Digest& b, const std::string& where) {
   }
 }
 
-// Runs the history with and without the kept cells and compares every pass.
-void compare_histories(const std::vector<Step>& steps, int32_t paragraphs = 32767 + 2048) {
+// Runs the history with and without the kept cells and compares every pass;
+// with `planned_draws` false the run with the kept cells draws none, so
+// that only what the passes leave is compared.
+void compare_histories(const std::vector<Step>& steps, int32_t paragraphs = 32767 + 2048,
+                       bool planned_draws = true) {
   World ordinary(paragraphs);
   World planned(paragraphs);
   ordinary.drawer.ordinary = true;
+  if (!planned_draws) planned.drawer.shows = ShownCells::none();
   for (const Step& step : steps) {
     step(ordinary);
     ordinary.pass();
@@ -303,6 +312,7 @@ void compare_histories(const std::vector<Step>& steps, int32_t paragraphs = 3276
   for (size_t p = 0; p < planned.passes.size(); ++p) {
     const std::string where = "step " + std::to_string(p / 2) + ", pass " + std::to_string(p % 2);
     expect_same(planned.passes[p], ordinary.passes[p], where);
+    if (!planned_draws) continue;
     ASSERT_EQ(planned.draws[p].size(), ordinary.draws[p].size()) << where;
     for (size_t k = 0; k < planned.draws[p].size(); ++k)
       expect_same(planned.draws[p][k], ordinary.draws[p][k],
@@ -478,6 +488,16 @@ std::vector<Step> changes() {
 
 TEST(RecalcHistoryTest, FullFormPassesMatchTheOrdinaryWay) {
   compare_histories(changes());
+}
+
+// Without a cell drawn, a pass may leave the marker code of an error that
+// stays as it was until the pass ends; it must then be the one the
+// ordinary way leaves.
+TEST(RecalcHistoryTest, UndrawnPassesLeaveWhatTheOrdinaryWayLeaves) {
+  std::vector<Step> steps = changes();
+  // The last cell of the sweep in either order holds such an error.
+  steps.insert(steps.begin() + 1, [](World& w) { w.put_formula(10, 20, "C1*2"); });
+  compare_histories(steps, 32767 + 2048, false);
 }
 
 TEST(RecalcHistoryTest, CompactFormPassesMatchTheOrdinaryWay) {
