@@ -16,9 +16,10 @@
 //
 // `Decimal` is trivially copyable and never allocates, so the evaluator can
 // keep tables of them on its hot path. The commonest steps of a
-// recalculation, a sum of two numbers of one sign and one exponent and
-// `ROUND`, are inline here so that callers in other files run them without
-// a call; the other cases, and every raised error, go to decimal.cpp.
+// recalculation, a sum of two numbers of one sign, a division by a divisor
+// made ready once (`Divisor`) and `ROUND`, are inline here so that callers
+// in other files run them without a call; the other cases, and every
+// raised error, go to decimal.cpp.
 #pragma once
 
 #include <array>
