@@ -1,9 +1,9 @@
 // Speed at size: the large sheet of bench_util.h (64 x 16384 cells,
 // 1,048,576, their formulas (left + up) / 2) run through the file program's
 // own Load and Save and through recalculation, with a cell memory chosen as
-// MEMORY would; then Arrange of 32767 rows by one key, on a 32 x 32767
-// sheet of the same kind. Prints each time, the peak memory of the process
-// per cell, and, when sc is installed, sc on the same sheet (loading it,
+// MEMORY would; the saved sheet loaded again and recalculated; then Arrange
+// of 32767 rows by one key, on a 32 x 32767 sheet of the same kind. Prints each time, the peak
+// memory of the process per cell, and, when sc is installed, sc on the same sheet (loading it,
 // recalculating and writing every cell out) with the ratio of the times.
 //
 // Usage: bench_large [cols rows]   (default 64 16384)
@@ -129,6 +129,23 @@ int main(int argc, char** argv) {
               static_cast<double>(peak_loaded - peak_before) / cells,
               static_cast<double>(peak_recalculated - peak_before) / cells);
   std::printf("  free figure               %s\n", memory_figure(st.free_slots).c_str());
+
+  // The same sheet as Save wrote it, with every value up to date: the first
+  // pass after this Load finds nothing to store, so it shows what the Load
+  // leaves for recalculation, apart from the stores of new values that the
+  // first pass above makes for every cell.
+  set_up(st, cols, rows, 262144);
+  load(st, "SAVED.TAB");
+  t0 = Clock::now();
+  RECALC(st);
+  const double saved_first_ms = ms_since(t0);
+  t0 = Clock::now();
+  RECALC(st);
+  const double saved_later_ms = ms_since(t0);
+  std::printf(
+      "  the saved sheet loaded again (values up to date): first recalculation %.1f ms,\n"
+      "  later %.1f ms (first / later %.1f)\n",
+      saved_first_ms, saved_later_ms, saved_first_ms / saved_later_ms);
 
   // Arrange: 32767 rows by column A, descending, so that every row moves
   // and every formula is redirected.
