@@ -1010,12 +1010,12 @@ void UPDATE(State& st, int16_t col, int16_t row) {
   });
 }
 
-// ---- Change counters of the blocks ----
+// ---- Change counters of the index positions ----
 //
-// Kept apart from the rest of the store: every write of a record's first
-// block, and every freeing or clearing of a block, gives the block a new
-// number, so that a reader can tell in one comparison whether a record is
-// still the one it saw.
+// Kept apart from the rest of the store: every write of a cell's record
+// gives its position a new number and every freeing of blocks moves the
+// sequence on, so that a reader can tell in one comparison whether the
+// record at a position is still the one it saw.
 
 namespace {
 
