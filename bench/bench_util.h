@@ -20,6 +20,7 @@
 #include "formula/formula.h"
 #include "platform/virtual.h"
 #include "shared/state.h"
+#include "startup/moxtab.h"
 #include "store/celcoord.h"
 #include "store/cellstore.h"
 #include "store/encode.h"
@@ -80,11 +81,14 @@ struct VirtualPc {
     platform.video.set_mode(80, 25);
   }
 
-  // Puts `st` on this PC with its constants and defaults set.
+  // Puts `st` on this PC with its constants and defaults set, and the
+  // screen's colours as the start-up sets them, so that the screen is
+  // written the way the program writes it.
   void attach(State& st) {
     st.pc = &platform;
     set_constants(st);
     set_defaults(st);
+    set_colours(st);
   }
 };
 
