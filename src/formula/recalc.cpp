@@ -274,11 +274,16 @@ template <class BeforeMore>
 template <class BeforeMore>
 bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells& shown, size_t pos,
                 int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
+  // Before work that may read a cell's marker code, show the screen or
+  // read the keyboard.
+  const auto more = [&] {
+    before_more();
+    memo.write_deferred_marker(st);
+  };
   bool light = false;
   if (entry < 0) {
     if (st.recalc_values != 1) return true;
-    before_more();
-    memo.write_deferred_marker(st);
+    more();
     RETRIEVE(st, col, row);
     if (st.cell_type != celltype::number) return false;
     st.cell_code.clear();
@@ -301,8 +306,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
           if (outcome == Simple::value) {
             ROUND(value, kept.decimals());
             if (!leaves_record(memo, kept, true, value)) {
-              before_more();
-              memo.write_deferred_marker(st);
+              more();
               after_run(st, memo, pos, col, row, entry, kept, true, value);
               fast = SimpleRun(st, memo);
             }
@@ -317,8 +321,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
       }
     }
     if (!settled) {
-      before_more();
-      memo.write_deferred_marker(st);
+      more();
       sweep_kept(st, memo, pos, col, row, entry);
       fast = SimpleRun(st, memo);
     }
@@ -382,8 +385,8 @@ void whole_pass(State& st) {
     };
     for (int o = 1; o <= outer && !stop; ++o) {
       if (st.pc != nullptr) {
-        address_col = static_cast<int16_t>(st.calc_by_rows == 1 ? 1 : o);
-        address_row = static_cast<int16_t>(st.calc_by_rows == 1 ? o : 1);
+        address_col = static_cast<int16_t>(by_rows ? 1 : o);
+        address_row = static_cast<int16_t>(by_rows ? o : 1);
       }
       for (int n = 1; n <= inner; ++n) {
         const int16_t col = static_cast<int16_t>(by_rows ? n : o);
