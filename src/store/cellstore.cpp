@@ -33,6 +33,7 @@ constexpr int16_t kMsgCompacting = 120;
 constexpr std::string_view kNoRam = "There is not enough RAM memory for MOX-TAB to run.";
 
 void note_cell_change(State& st, size_t pos);
+uint32_t& change_at(State& st, size_t pos);
 void note_pool_change(State& st);
 void note_raw_write(State& st);
 
@@ -703,14 +704,6 @@ void create_index(State& st, int16_t cols, int16_t rows) {
 
 namespace {
 
-// The counter of `pos`, read or written: the counters may lag behind an
-// index that grew without a store since.
-uint32_t& change_at(State& st, size_t pos) {
-  if (pos >= st.cell_changes.size())
-    st.cell_changes.resize(std::max(st.cell_index.size(), pos + 1));
-  return st.cell_changes[pos];
-}
-
 // Inside the index as it was made (whatever the worksheet's limits).
 bool in_index(const State& st, int col, int row) {
   return col >= 1 && row >= 1 && col <= st.index_cols && row <= st.index_rows &&
@@ -718,6 +711,10 @@ bool in_index(const State& st, int col, int row) {
 }
 
 }  // namespace
+
+CellEntry entry_in_index(const State& st, int col, int row) {
+  return in_index(st, col, row) ? st.cell_index[index_pos(st, col, row)] : 0;
+}
 
 CellEntry move_entry(State& st, int16_t from_col, int16_t from_row, int16_t to_col,
                      int16_t to_row) {
@@ -743,7 +740,7 @@ void exchange_entries(State& st, size_t a, size_t b, size_t count) {
   const size_t cells = st.cell_index.size();
   if (a == b || a > cells || b > cells || count > cells - std::max(a, b)) return;
   if (count == 0) return;
-  change_at(st, std::max(a, b) + count - 1);
+  change_at(st, std::max(a, b) + count - 1);  // the counters cover both ranges
   for (size_t i = 0; i < count; ++i) {
     std::swap(st.cell_index[a + i], st.cell_index[b + i]);
     std::swap(st.cell_changes[a + i], st.cell_changes[b + i]);
@@ -1028,11 +1025,17 @@ void note_pool_change(State& st) {
   }
 }
 
-void note_cell_change(State& st, size_t pos) {
-  note_pool_change(st);
+// The counter of `pos`, read or written: the counters may lag behind an
+// index that grew without a store since.
+uint32_t& change_at(State& st, size_t pos) {
   if (pos >= st.cell_changes.size())
     st.cell_changes.resize(std::max(st.cell_index.size(), pos + 1));
-  st.cell_changes[pos] = st.change_sequence;
+  return st.cell_changes[pos];
+}
+
+void note_cell_change(State& st, size_t pos) {
+  note_pool_change(st);
+  change_at(st, pos) = st.change_sequence;
 }
 
 // A block written or cleared by its number belongs to no known position:

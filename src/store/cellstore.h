@@ -171,8 +171,14 @@ void UPDATE(State& st, int16_t col, int16_t row);
 void pack_format_words(State& st);
 void unpack_format_words(State& st);
 
-// The index entry of (col, row), 0 outside the index.
+// The index entry of (col, row), 0 outside the worksheet's limits or the
+// index.
 CellEntry index_entry(const State& st, int16_t col, int16_t row);
+
+// The index entry of (col, row), 0 outside the index as it was made
+// (whatever the worksheet's limits, so that a damaged extent never reads
+// outside).
+CellEntry entry_in_index(const State& st, int col, int row);
 
 // Makes the cell index `cols` x `rows` (`index_cols`, `index_rows`), every
 // position empty, with its change counters at 0.

@@ -52,15 +52,6 @@ constexpr std::string_view no_such_file = "There is no file with this name.";
 // Where a prompt of the Delete dialogue goes after the user's answer.
 enum class Step { menu, done };
 
-// The index entry of (col, row); 0 outside the index, so a damaged extent
-// never reads outside.
-CellEntry entry_at(const State& st, int col, int row) {
-  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return 0;
-  const size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
-                     static_cast<size_t>(col - 1);
-  return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
-}
-
 // The last column and row whose cells the command may touch: the used
 // extent, kept inside the index.
 int used_cols(const State& st) {
@@ -73,7 +64,7 @@ int used_rows(const State& st) {
 // Removes the cell at (col, row) through the store, which frees its blocks.
 // False when the store reported an error.
 bool remove_cell(State& st, int col, int row) {
-  if (entry_at(st, col, row) == 0) return true;
+  if (entry_in_index(st, col, row) == 0) return true;
   st.cell_type = celltype::empty;
   st.cell_fmt_word1 = 0;
   st.cell_fmt_word2 = 0;
@@ -88,7 +79,7 @@ bool remove_cell(State& st, int col, int row) {
 // `k` and stores it when a byte changed. False when the store reported an
 // error.
 bool adjust_cell(State& st, int col, int row, RefOp op, int k) {
-  if (entry_at(st, col, row) <= 0) return true;
+  if (entry_in_index(st, col, row) <= 0) return true;
   RETRIEVE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
   if (!adjust_current_cell(st, op, k)) return true;
   UPDATE(st, static_cast<int16_t>(col), static_cast<int16_t>(row));
@@ -117,7 +108,7 @@ void refuse_protected(State& st, int16_t msg) {
 
 bool row_has_protected(State& st, int row) {
   for (int c = 1; c <= used_cols(st); ++c) {
-    if (entry_at(st, c, row) == 0) continue;
+    if (entry_in_index(st, c, row) == 0) continue;
     RETRIEVE(st, static_cast<int16_t>(c), static_cast<int16_t>(row));
     if (st.cell_protected == 1) return true;
   }
@@ -126,7 +117,7 @@ bool row_has_protected(State& st, int row) {
 
 bool column_has_protected(State& st, int col) {
   for (int r = 1; r <= used_rows(st); ++r) {
-    if (entry_at(st, col, r) == 0) continue;
+    if (entry_in_index(st, col, r) == 0) continue;
     RETRIEVE(st, static_cast<int16_t>(col), static_cast<int16_t>(r));
     if (st.cell_protected == 1) return true;
   }

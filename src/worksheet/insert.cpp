@@ -43,14 +43,6 @@ constexpr int16_t key_col = 15;
 constexpr int16_t row_field_col = 19;
 constexpr int16_t column_field_col = 22;
 
-// The index entry of (col, row), 0 outside the index.
-CellEntry entry_at(const State& st, int col, int row) {
-  if (col < 1 || row < 1 || col > st.index_cols || row > st.index_rows) return 0;
-  size_t pos = static_cast<size_t>(row - 1) * static_cast<size_t>(st.index_cols) +
-               static_cast<size_t>(col - 1);
-  return pos < st.cell_index.size() ? st.cell_index[pos] : 0;
-}
-
 // Moves the index entry of (from_col, from_row) to (to_col, to_row) and
 // empties the place it came from; a formula cell is read at its new place,
 // its references adjusted and stored there.
@@ -65,7 +57,7 @@ void move_cell(State& st, int16_t from_col, int16_t from_row, int16_t to_col, in
 // Adjusts the formula at (col, row) that stays where it is; stored only
 // when a reference changed.
 void adjust_in_place(State& st, int16_t col, int16_t row, RefOp op) {
-  if (entry_at(st, col, row) <= 0) return;
+  if (entry_in_index(st, col, row) <= 0) return;
   RETRIEVE(st, col, row);
   if (adjust_current_cell(st, op, st.insert_at)) UPDATE(st, col, row);
 }
