@@ -222,10 +222,12 @@ void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal*
                     uint8_t nconsts, int width, SimpleOp* out, SimpleForm& form) {
   form = SimpleForm{};
   form.width = width;
-  const auto decode = [&form, width](const Operand& a) {
+  const auto decode = [&form, width, nconsts](const Operand& a) {
     SimpleArg s{};
     if (a.col == 0) {
       s.slot = a.row;
+      s.from = s.slot <= nconsts ? SimpleArg::constant : SimpleArg::result;
+      s.at = s.slot <= nconsts ? s.slot - 1 : s.slot - nconsts - 1;
       return s;
     }
     s.dc = a.col - 1 < 128 ? a.col - 1 : a.col - 256;
@@ -255,6 +257,37 @@ void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal*
     }
   }
   form.last = decode(last);
+  form.lean = n <= kLeanMostOps;
+  // The shapes the lean run computes straight.
+  const auto cell = [](const SimpleArg& a) { return a.from == SimpleArg::cell; };
+  const auto sum = [](const SimpleOp& o) { return o.op == op::add || o.op == op::sub; };
+  const auto result_of = [](const SimpleArg& a, int i) {
+    return a.from == SimpleArg::result && a.at == i;
+  };
+  if (n == 0 || n > 2 || !sum(out[0]) || !cell(out[0].a) || !cell(out[0].b) ||
+      !result_of(form.last, static_cast<int>(n) - 1))
+    return;
+  form.sub1 = out[0].op == op::sub;
+  form.d1 = out[0].a.delta;
+  form.d2 = out[0].b.delta;
+  if (n == 1) {
+    form.shape = SimpleForm::two_cells;
+    return;
+  }
+  const SimpleOp& second = out[1];
+  if (!result_of(second.a, 0)) return;
+  if (second.by_constant) {
+    form.shape = SimpleForm::two_cells_by_constant;
+  } else if (sum(second) && second.b.from == SimpleArg::constant) {
+    form.shape = SimpleForm::two_cells_constant;
+    form.k = consts[second.b.at];
+  } else if (sum(second) && cell(second.b)) {
+    form.shape = SimpleForm::three_cells;
+    form.d3 = second.b.delta;
+  } else {
+    return;
+  }
+  form.sub2 = second.op == op::sub;
 }
 
 // One run of compiled code.
@@ -675,7 +708,10 @@ void relocate(const uint8_t* code, size_t size, bool header, int ocol, int orow,
 
 void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
   std::memcpy(&e.value, static_cast<const void*>(&d), sizeof d);
-  e.info = (e.info & ~uint32_t{3}) | (static_cast<uint32_t>(type) & 3) | kValueKnown;
+  const bool plain =
+      type != celltype::text && !d.is_error_marker() && (type != celltype::empty || d.is_zero());
+  e.info = (e.info & ~(uint32_t{3} | kPlainNumber)) | (static_cast<uint32_t>(type) & 3) |
+           kValueKnown | (plain ? kPlainNumber : 0);
 }
 
 void FormulaMemo::write_marker_now(State& st) {
@@ -719,6 +755,12 @@ void FormulaMemo::check(const State& st) {
     for (Program& p : programs_) {
       redo(p.form.last);
       p.form.width = width_;
+      if (p.simple && p.form.shape != SimpleForm::any) {
+        const SimpleOp* o = simple_ops_.data() + p.ops_at;
+        p.form.d1 = o[0].a.delta;
+        p.form.d2 = o[0].b.delta;
+        if (p.form.shape == SimpleForm::three_cells) p.form.d3 = o[1].b.delta;
+      }
     }
   }
   const size_t cells = st.cell_index.size();
@@ -739,7 +781,7 @@ void FormulaMemo::renew(Entry& e, uint32_t change) {
 void FormulaMemo::drop_plan(Entry& e) {
   if (!e.has_plan()) return;
   release(e.program());
-  e.info &= ~(kPlan | kErrorIsCode | (~uint32_t{0} << 5));
+  e.info &= uint32_t{3} | kValueKnown | kPlainNumber;
 }
 
 bool FormulaMemo::plan(Entry& e, const uint8_t* code, size_t size, int16_t col, int16_t row,
@@ -749,7 +791,8 @@ bool FormulaMemo::plan(Entry& e, const uint8_t* code, size_t size, int16_t col, 
   drop_plan(e);
   if (program == 0) return false;
   const uint32_t d = static_cast<uint32_t>(decimals < 0 ? 0 : decimals > 14 ? 15 : decimals);
-  e.info = (e.info & 7) | kPlan | (error_is_code ? kErrorIsCode : 0) | (d << 5) | (program << 9);
+  e.info = (e.info & (7 | kPlainNumber)) | kPlan | (error_is_code ? kErrorIsCode : 0) | (d << 5) |
+           (program << kProgramShift);
   return true;
 }
 

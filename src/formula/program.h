@@ -31,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formula/formula.h"
@@ -84,6 +85,11 @@ struct SimpleArg {
   int32_t slot;    // > 0: the slot; 0: a cell
   int32_t dc, dr;  // a cell's offsets
   int32_t delta;   // dr x the form's width + dc: the offset of its index position
+  // Where the lean run (which keeps no slots) finds a slot's number: the
+  // program's constant `at`, or the result of its operator `at`.
+  enum From : int32_t { cell, constant, result };
+  From from;
+  int32_t at;
 };
 
 // An operator of the simple run (+ - * /) with its operands; a division by
@@ -95,6 +101,9 @@ struct SimpleOp {
   Divisor divisor;
 };
 
+// The most operators of a program the lean run takes.
+constexpr size_t kLeanMostOps = 8;
+
 // What the simple run needs of a program besides its operators: the item
 // left when they are done, and the span of the offsets of its cells, so
 // that one test tells whether every cell it names lies inside the
@@ -102,6 +111,17 @@ struct SimpleOp {
 struct SimpleForm {
   SimpleArg last{};
   bool cells = false;
+  bool lean = false;  // few enough operators for the lean run
+  // The commonest programs have a shape the lean run computes straight,
+  // without stepping through the operators: a sum or difference of two
+  // cells, perhaps followed by the sum or difference with a constant or a
+  // third cell, or by the division by a constant (the second operator's
+  // divisor).
+  enum Shape : uint8_t { any, two_cells, two_cells_constant, three_cells, two_cells_by_constant };
+  Shape shape = any;
+  bool sub1 = false, sub2 = false;  // the first, the second operator subtracts
+  int32_t d1 = 0, d2 = 0, d3 = 0;   // the cells' deltas, in the order they are read
+  Decimal k;                        // the constant of two_cells_constant
   int32_t dc_lo = 0, dc_hi = 0, dr_lo = 0, dr_hi = 0;
   int32_t width = 0;  // the index width (`index_cols`) the deltas are for
 };
@@ -163,12 +183,16 @@ class FormulaMemo : public FormulaCache {
     bool value_known() const { return (info & kValueKnown) != 0; }
     bool has_plan() const { return (info & kPlan) != 0; }
     bool error_is_code() const { return (info & kErrorIsCode) != 0; }
+    // The value is known and is a number an operator takes as it stands:
+    // not text, not the error marker, 0 for an empty cell.
+    bool plain_number() const { return (info & kPlainNumber) != 0; }
     int16_t decimals() const { return static_cast<int16_t>((info >> 5) & 15); }
-    uint32_t program() const { return info >> 9; }
+    uint32_t program() const { return info >> kProgramShift; }
   };
-  static constexpr uint32_t kValueKnown = 4, kPlan = 8, kErrorIsCode = 16;
-  // Program numbers fit the 23 high bits of `info`.
-  static constexpr uint32_t kMostPrograms = (uint32_t{1} << 23) - 1;
+  static constexpr uint32_t kValueKnown = 4, kPlan = 8, kErrorIsCode = 16, kPlainNumber = 512;
+  // Bits 5 to 8 hold the decimals; program numbers fit the 22 high bits.
+  static constexpr int kProgramShift = 10;
+  static constexpr uint32_t kMostPrograms = (uint32_t{1} << 22) - 1;
 
   static Decimal value_of(const Entry& e) {
     Decimal d;
@@ -391,16 +415,169 @@ class SimpleRun {
   __attribute__((always_inline)) Simple run(const SimpleOp* ops, size_t nops, const Decimal* consts,
                                             size_t nconsts, const SimpleForm& form, int ocol,
                                             int orow, ptrdiff_t origin, Decimal& result) {
-    // Every cell of the program inside the worksheet as its offsets say:
-    // each is then read at the origin's position plus its delta.
-    if (!form.cells ||
-        (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ && orow + form.dr_lo >= 1 &&
-         orow + form.dr_hi <= rows_ && form.width == index_cols_))
+    if (inside(form, ocol, orow))
       return run_ops<true>(ops, nops, consts, nconsts, form, ocol, orow, origin, result);
     return run_ops<false>(ops, nops, consts, nconsts, form, ocol, orow, 0, result);
   }
 
+  // The lean run of the program numbered `id` in `memo` for the origin
+  // (ocol, orow) at the index position `origin`: the value `run` would
+  // give, computed without touching the State (the slots and the current
+  // cell are left as they were). It takes only a simple program whose form
+  // is lean, every cell inside as the offsets say, each a plain number the
+  // memo knows or an empty position, and every operator computing; for
+  // anything else it gives false, and `run` decides. A caller that lets
+  // the State be seen afterwards does `run` for the cell first, so that the
+  // State is what it would have been. What the run needs of the program is
+  // kept from one call to the next while the program stays the same.
+  __attribute__((always_inline)) bool run_lean(const FormulaMemo& memo, uint32_t id, int ocol,
+                                               int orow, ptrdiff_t origin, Decimal& result) {
+    if (id != lean_.id) take_lean(memo, id);
+    if (!(ocol >= lean_.col_lo && ocol <= lean_.col_hi && orow >= lean_.row_lo &&
+          orow <= lean_.row_hi))
+      return false;
+    const SimpleForm& form = *lean_.form;
+    const SimpleOp* ops = lean_.ops;
+    const Decimal* consts = lean_.consts;
+    const size_t nops = lean_.nops;
+    if (form.shape != SimpleForm::any) return lean_shape(ops, form, origin, result);
+    // The commonest lengths with the count known, so that the results stay
+    // in registers.
+    switch (nops) {
+      case 1:
+        return lean_ops<1>(ops, 1, consts, form, origin, result);
+      case 2:
+        return lean_ops<2>(ops, 2, consts, form, origin, result);
+      case 3:
+        return lean_ops<3>(ops, 3, consts, form, origin, result);
+      default:
+        return lean_ops<kLeanMostOps>(ops, nops, consts, form, origin, result);
+    }
+  }
+
  private:
+  // The lean run's operators: `kOps` of them (unrolled, so that the results
+  // stay in registers), or `nops` up to that many for the most.
+  template <size_t kOps>
+  __attribute__((always_inline)) bool lean_ops(const SimpleOp* ops, size_t nops,
+                                               const Decimal* consts, const SimpleForm& form,
+                                               ptrdiff_t origin, Decimal& result) const {
+    Decimal res[kOps];
+    try {
+      if constexpr (kOps == kLeanMostOps) {
+        for (size_t i = 0; i < nops; ++i)
+          if (!lean_op(ops[i], consts, res, origin, res[i])) return false;
+      } else {
+        const bool ok = [&]<size_t... I>(std::index_sequence<I...>) {
+          return (lean_op(ops[I], consts, res, origin, res[I]) && ...);
+        }
+        (std::make_index_sequence<kOps>());
+        if (!ok) return false;
+      }
+    } catch (const Trap&) {
+      return false;
+    }
+    return lean_arg(form.last, consts, res, origin, result);
+  }
+
+  // A program of a known shape (form.shape).
+  __attribute__((always_inline)) bool lean_shape(const SimpleOp* ops, const SimpleForm& form,
+                                                 ptrdiff_t origin, Decimal& result) const {
+    Decimal a, b, r;
+    if (!lean_cell(origin + form.d1, a) || !lean_cell(origin + form.d2, b)) return false;
+    if (!(form.sub1 ? try_sub(a, b, r) : try_add(a, b, r))) return false;
+    switch (form.shape) {
+      case SimpleForm::two_cells:
+        result = r;
+        return true;
+      case SimpleForm::two_cells_constant:
+        return form.sub2 ? try_sub(r, form.k, result) : try_add(r, form.k, result);
+      case SimpleForm::three_cells:
+        if (!lean_cell(origin + form.d3, b)) return false;
+        return form.sub2 ? try_sub(r, b, result) : try_add(r, b, result);
+      default:
+        try {
+          return ops[1].divisor.divide(r, result);
+        } catch (const Trap&) {
+          return false;
+        }
+    }
+  }
+
+  // One operator of the lean run, its result into `r`.
+  __attribute__((always_inline)) bool lean_op(const SimpleOp& o, const Decimal* consts,
+                                              const Decimal* res, ptrdiff_t origin,
+                                              Decimal& r) const {
+    Decimal a, b;
+    if (!lean_arg(o.a, consts, res, origin, a)) return false;
+    if (o.by_constant) return o.divisor.divide(a, r);
+    if (!lean_arg(o.b, consts, res, origin, b)) return false;
+    switch (o.op) {
+      case op::add:
+        return try_add(a, b, r);
+      case op::sub:
+        return try_sub(a, b, r);
+      case op::mul:
+        r = a * b;
+        return true;
+      default:
+        if (b.is_zero()) return false;
+        r = a / b;
+        return true;
+    }
+  }
+
+  // What the lean run needs of the program `id`: its operators, constants
+  // and form, and the origins for which every cell lies inside (none when
+  // the program cannot take the lean run).
+  struct LeanProgram {
+    uint32_t id = 0;
+    const SimpleOp* ops = nullptr;
+    const Decimal* consts = nullptr;
+    const SimpleForm* form = nullptr;
+    size_t nops = 0;
+    int col_lo = 1, col_hi = 0, row_lo = 1, row_hi = 0;
+  };
+  void take_lean(const FormulaMemo& memo, uint32_t id);
+
+  // Every cell of the program inside the worksheet as its offsets say:
+  // each is then read at the origin's position plus its delta.
+  __attribute__((always_inline)) bool inside(const SimpleForm& form, int ocol, int orow) const {
+    return !form.cells ||
+           (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ && orow + form.dr_lo >= 1 &&
+            orow + form.dr_hi <= rows_ && form.width == index_cols_);
+  }
+
+  // An operand of the lean run: a constant, an earlier operator's result,
+  // or a cell inside (see cell_at for why the counter alone tells).
+  __attribute__((always_inline)) bool lean_arg(const SimpleArg& a, const Decimal* consts,
+                                               const Decimal* res, ptrdiff_t origin,
+                                               Decimal& out) const {
+    if (a.from == SimpleArg::constant) {
+      out = consts[a.at];
+      return true;
+    }
+    if (a.from == SimpleArg::result) {
+      out = res[a.at];
+      return true;
+    }
+    return lean_cell(origin + a.delta, out);
+  }
+
+  // The cell at the index position `at` (inside) as an operand of the lean
+  // run.
+  __attribute__((always_inline)) bool lean_cell(ptrdiff_t at, Decimal& out) const {
+    const size_t pos = static_cast<size_t>(at);
+    const FormulaMemo::Entry& e = entries_[pos];
+    if (__builtin_expect(e.change == changes_[pos] && e.plain_number(), 1)) {
+      out = FormulaMemo::value_of(e);
+      return true;
+    }
+    if (index_[pos] != 0) return false;
+    out = Decimal();
+    return true;
+  }
+
   template <bool kInside>
   __attribute__((always_inline)) Simple run_ops(const SimpleOp* ops, size_t nops,
                                                 const Decimal* consts, size_t nconsts,
@@ -494,7 +671,29 @@ class SimpleRun {
   const uint32_t* changes_;
   const FormulaMemo::Entry* entries_;
   size_t known_;
+  LeanProgram lean_;
 };
+
+inline void SimpleRun::take_lean(const FormulaMemo& memo, uint32_t id) {
+  lean_ = LeanProgram{};
+  lean_.id = id;
+  const FormulaMemo::Program& p = memo.program(id);
+  if (!p.simple || !p.form.lean) return;
+  lean_.ops = memo.simple_ops() + p.ops_at;
+  lean_.consts = memo.constants() + p.consts_at;
+  lean_.form = &p.form;
+  lean_.nops = p.nops;
+  const SimpleForm& f = p.form;
+  if (!f.cells) {
+    lean_.col_lo = lean_.row_lo = INT32_MIN;
+    lean_.col_hi = lean_.row_hi = INT32_MAX;
+  } else if (f.width == index_cols_) {
+    lean_.col_lo = 1 - f.dc_lo;
+    lean_.col_hi = cols_ - f.dc_hi;
+    lean_.row_lo = 1 - f.dr_lo;
+    lean_.row_hi = rows_ - f.dr_hi;
+  }
+}
 
 // The flags of an error a simple run ended with, besides the `value_error`
 // its read of a text or an error marker has set: the overflow of a sum is

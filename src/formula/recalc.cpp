@@ -261,19 +261,42 @@ template <class BeforeMore>
   return true;
 }
 
+// The cell the lean run settled last, whose run has left nothing in the
+// State yet (program 0: none).
+struct LeanPending {
+  uint32_t program = 0;
+  int16_t col = 0, row = 0;
+  ptrdiff_t pos = 0;
+};
+
+// Leaves the State as the run of the pending cell would have left it (the
+// slots, the current cell, the flags), before anything may see the State:
+// the cells it read are unchanged since, so the run reads what the lean run
+// read.
+void settle_lean(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean) {
+  if (lean.program == 0) return;
+  const FormulaMemo::Program& program = memo.program(lean.program);
+  begin_run(st, memo);
+  Decimal value;
+  fast.run(memo.simple_ops() + program.ops_at, program.nops, memo.constants() + program.consts_at,
+           program.nconsts, program.form, lean.col, lean.row, lean.pos, value);
+  lean.program = 0;
+}
+
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell. A formula cell whose record is unchanged and
-// whose program is simple is run here with `fast`; whatever else runs,
-// the drawing of the cell among it, leaves `fast` made afresh. True when
-// what it cost is bounded by a few operations (nothing to do, or the
-// simple run), so that the keyboard poll can count many such cells between
-// looks at the clock. `before_more` is called before anything beyond the
-// simple run and the redraw (the ordinary way, a store of more than the
-// value), which may show the screen or read the keyboard.
+// whose program is simple is run here with `fast`, by the lean run when it
+// can (the cell is then left in `lean`); whatever else runs, the drawing of
+// the cell among it, has the lean cell settled first and leaves `fast` made
+// afresh. True when what it cost is bounded by a few operations (nothing to
+// do, or the simple run), so that the keyboard poll can count many such
+// cells between looks at the clock. `before_more` is called before anything
+// beyond the simple run and the redraw (the ordinary way, a store of more
+// than the value), which may show the screen or read the keyboard.
 template <class BeforeMore>
-bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells& shown, size_t pos,
-                int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
+bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean, bool may_show,
+                size_t pos, int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
   // Before work that may read a cell's marker code, show the screen or
   // read the keyboard.
   const auto more = [&] {
@@ -283,6 +306,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
   bool light = false;
   if (entry < 0) {
     if (st.recalc_values != 1) return true;
+    settle_lean(st, memo, fast, lean);
     more();
     RETRIEVE(st, col, row);
     if (st.cell_type != celltype::number) return false;
@@ -295,10 +319,21 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
       const FormulaMemo::Entry kept = fast.entries()[pos];
       const uint32_t change = fast.changes()[pos];
       if (kept.has_plan() && kept.change == change && change != 0) {
-        const FormulaMemo::Program& program = memo.program(kept.program());
-        if (program.simple) {
+        const uint32_t id = kept.program();
+        Decimal value;
+        if (fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
+          ROUND(value, kept.decimals());
+          if (leaves_record(memo, kept, true, value)) {
+            lean = LeanPending{id, col, row, static_cast<ptrdiff_t>(pos)};
+            settled = light = true;
+          }
+        }
+        if (!settled && memo.program(id).simple) {
+          // The simple run, which leaves the State as the ordinary run
+          // does: the lean cell before is settled first.
+          settle_lean(st, memo, fast, lean);
+          const FormulaMemo::Program& program = memo.program(id);
           begin_run(st, memo);
-          Decimal value;
           const Simple outcome =
               fast.run(memo.simple_ops() + program.ops_at, program.nops,
                        memo.constants() + program.consts_at, program.nconsts, program.form, col,
@@ -321,12 +356,14 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, const ShownCells&
       }
     }
     if (!settled) {
+      settle_lean(st, memo, fast, lean);
       more();
       sweep_kept(st, memo, pos, col, row, entry);
       fast = SimpleRun(st, memo);
     }
   }
-  if (shown.may_show(col, row)) {
+  if (may_show) {
+    settle_lean(st, memo, fast, lean);
     memo.write_deferred_marker(st);
     st.cell_drawer->draw_cell(st, col, row);
     fast = SimpleRun(st, memo);  // the drawer may read cells, and the memo with them
@@ -342,6 +379,7 @@ void whole_pass(State& st) {
     show_status(st, left);
     memo.check(st);
     SimpleRun fast(st, memo);
+    LeanPending lean;
     // The cells outside these the drawer would not draw anyway.
     const ShownCells shown =
         st.cell_drawer != nullptr ? st.cell_drawer->shown(st) : ShownCells::none();
@@ -383,15 +421,25 @@ void whole_pass(State& st) {
       show_address(st, address_col, address_row);
       address_row = 0;
     };
+    // What a cell that is not light costs of the stride.
+    int heavy = stride / recalc_poll_every;
+    // Along the inner loop the column (by rows) or the row moves by one,
+    // and the index position with it.
+    const int16_t col_step = by_rows ? 1 : 0;
+    const int16_t row_step = by_rows ? 0 : 1;
+    const size_t pos_step = by_rows ? 1 : width;
     for (int o = 1; o <= outer && !stop; ++o) {
       if (st.pc != nullptr) {
         address_col = static_cast<int16_t>(by_rows ? 1 : o);
         address_row = static_cast<int16_t>(by_rows ? o : 1);
       }
-      for (int n = 1; n <= inner; ++n) {
-        const int16_t col = static_cast<int16_t>(by_rows ? n : o);
-        const int16_t row = static_cast<int16_t>(by_rows ? o : n);
-        const size_t pos = static_cast<size_t>(row - 1) * width + static_cast<size_t>(col - 1);
+      // Whether the drawer may draw in this row (by rows) or column.
+      const bool outer_shown = by_rows ? shown.row_may_show(o) : shown.col_may_show(o);
+      int16_t col = static_cast<int16_t>(by_rows ? 1 : o);
+      int16_t row = static_cast<int16_t>(by_rows ? o : 1);
+      size_t pos = static_cast<size_t>(row - 1) * width + static_cast<size_t>(col - 1);
+      for (int n = 1; n <= inner; ++n, col = static_cast<int16_t>(col + col_step),
+               row = static_cast<int16_t>(row + row_step), pos += pos_step) {
         const CellEntry entry = fast.index()[pos];
         if (entry == 0) continue;
         if (until_look <= 0) {
@@ -399,6 +447,7 @@ void whole_pass(State& st) {
           if (first_poll || clock == nullptr || now - polled_at >= recalc_poll_ms) {
             first_poll = false;
             polled_at = now;
+            settle_lean(st, memo, fast, lean);
             show_progress();
             if (poll_for_cancel(st)) {
               stop = true;
@@ -408,13 +457,18 @@ void whole_pass(State& st) {
           if (clock != nullptr)
             stride =
                 now - looked_at <= 1 ? std::min(stride * 2, recalc_look_most) : recalc_poll_every;
+          heavy = stride / recalc_poll_every;
           looked_at = now;
           until_look = stride;
         }
-        const bool light = sweep_cell(st, memo, fast, shown, pos, col, row, entry, show_progress);
-        until_look -= light ? 1 : stride / recalc_poll_every;
+        const bool may_show =
+            outer_shown && (by_rows ? shown.col_may_show(col) : shown.row_may_show(row));
+        const bool light =
+            sweep_cell(st, memo, fast, lean, may_show, pos, col, row, entry, show_progress);
+        until_look -= light ? 1 : heavy;
       }
     }
+    settle_lean(st, memo, fast, lean);
     show_progress();
   }
   if (st.pc != nullptr) CURSOFF(st);

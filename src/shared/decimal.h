@@ -402,7 +402,7 @@ class Divisor {
   // a / b into `q`. For a divisor with a short reciprocal, false (with `q`
   // as it was) when the quotient passes the largest number; for another
   // divisor false when it is 0, and any other error a / b raises is raised.
-  bool divide(const Decimal& a, Decimal& q) const {
+  __attribute__((always_inline)) bool divide(const Decimal& a, Decimal& q) const {
     using namespace decimal_detail;
     if (!exact_) {
       if (b_.is_zero()) return false;
@@ -486,7 +486,7 @@ class Decimal4 {
 // A number with no digits after its n-th place is already rounded and stays
 // as it is, however large: rounding never overflows. A negative n raises 11
 // (the scale 10^n would be a zero divisor).
-inline void ROUND(Decimal& x, int16_t n) {
+__attribute__((always_inline)) inline void ROUND(Decimal& x, int16_t n) {
   if (n > 14) return;
   if (n < 0) Decimal::round_places_negative();
   x.round_places(n);

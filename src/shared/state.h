@@ -117,9 +117,12 @@ struct ShownCells {
   int16_t col1 = 1, col2 = 32767, title_col1 = 1, title_col2 = 0;
   int16_t row1 = 1, row2 = 32767, title_row1 = 1, title_row2 = 0;
   static ShownCells none() { return ShownCells{1, 0, 1, 0, 1, 0, 1, 0}; }
-  bool may_show(int col, int row) const {
-    return ((col >= col1 && col <= col2) || (col >= title_col1 && col <= title_col2)) &&
-           ((row >= row1 && row <= row2) || (row >= title_row1 && row <= title_row2));
+  bool may_show(int col, int row) const { return col_may_show(col) && row_may_show(row); }
+  bool col_may_show(int col) const {
+    return (col >= col1 && col <= col2) || (col >= title_col1 && col <= title_col2);
+  }
+  bool row_may_show(int row) const {
+    return (row >= row1 && row <= row2) || (row >= title_row1 && row <= title_row2);
   }
 };
 

@@ -3,8 +3,9 @@
 // worksheet history twice, once so and once with the memo forgotten after
 // every cell (so that every cell is read and recalculated the ordinary
 // way), and compare what a pass leaves: the pool and the index byte for
-// byte, the screen, the store's bookkeeping and the flags after each pass,
-// and at every cell drawn the evaluator's outcome. In the ordinary run each
+// byte, the screen, the store's bookkeeping, the flags and the number
+// slots after each pass, and at every cell drawn the evaluator's outcome.
+// In the ordinary run each
 // drawn cell's code is also evaluated on a copy of the worksheet by the
 // written reduction and by the evaluator, whose outcomes must agree. The
 // histories change cells between passes in the ways that could leave a
@@ -58,20 +59,10 @@ Digest outcome(const State& st, bool with_cell) {
   return d;
 }
 
-// The flags a pass leaves, from the last cell it recalculated, with the
-// marker code of an error.
-Digest current_fields(const State& st) {
-  Digest d;
-  auto num = [&](const char* name, int v) { d.emplace_back(name, std::to_string(v)); };
-  num("formula_error", st.formula_error);
-  num("value_error", st.value_error);
-  if (st.formula_error != 0 || st.value_error != 0)
-    d.emplace_back("marker_code", hex(st.marker_code));
-  return d;
-}
-
+// What a pass leaves: the outcome of the last cell it recalculated (its
+// flags, marker code and number slots), the store and the screen.
 Digest whole_state(const State& st, const pc::Platform& platform) {
-  Digest d = current_fields(st);
+  Digest d = outcome(st, false);
   d.emplace_back("pool",
                  std::string(reinterpret_cast<const char*>(st.pool.data()), st.pool.size()));
   std::string index;
@@ -497,6 +488,19 @@ TEST(RecalcHistoryTest, UndrawnPassesLeaveWhatTheOrdinaryWayLeaves) {
   std::vector<Step> steps = changes();
   // The last cell of the sweep in either order holds such an error.
   steps.insert(steps.begin() + 1, [](World& w) { w.put_formula(10, 20, "C1*2"); });
+  compare_histories(steps, 32767 + 2048, false);
+}
+
+// A pass whose last cell is computed without leaving anything in the
+// State on the way (an unchanged sum over known cells) must still end with
+// the number slots and flags of that cell's run, after cells whose runs
+// used more slots.
+TEST(RecalcHistoryTest, UndrawnPassesEndingInAnUnchangedSumLeaveItsRun) {
+  std::vector<Step> steps = changes();
+  steps.insert(steps.begin() + 1, [](World& w) {
+    w.put_formula(9, 20, "A1*2+B1*3-C1/4");
+    w.put_formula(10, 20, "(A1+B1)/7");
+  });
   compare_histories(steps, 32767 + 2048, false);
 }
 
