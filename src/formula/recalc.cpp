@@ -371,6 +371,51 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   return light;
 }
 
+// The cells of the sweep from (col, row) at the index position `pos` on,
+// stepping along the inner loop, at most `most` positions, while each is
+// empty, a number cell left as it is (unless `recalc_numbers`), or a
+// formula cell the lean run settles with its record as it is; it stops at
+// any other cell, and before a cell that is not empty once `until_look`
+// light cells have gone by. Returns how many positions it passed; each
+// cell that was not empty counts one off `until_look`, and `lean` holds the
+// last cell the lean run settled. The cells it passes need nothing else of
+// the pass: no store, no drawing, no poll.
+[[gnu::noinline]] int lean_stretch(const FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
+                                   size_t pos, size_t pos_step, int col, int col_step, int row,
+                                   int row_step, int most, int& until_look, LeanPending& lean) {
+  const CellEntry* index = fast.index();
+  const FormulaMemo::Entry* entries = fast.entries();
+  const uint32_t* changes = fast.changes();
+  const size_t known = fast.known();
+  int left = until_look;
+  LeanPending last = lean;
+  int k = 0;
+  for (; k < most; ++k, pos += pos_step, col += col_step, row += row_step) {
+    const CellEntry entry = index[pos];
+    if (entry == 0) continue;
+    if (left <= 0) break;
+    if (entry < 0) {
+      if (recalc_numbers) break;
+      --left;
+      continue;
+    }
+    if (pos >= known) break;
+    const FormulaMemo::Entry kept = entries[pos];
+    const uint32_t change = changes[pos];
+    if (!(kept.has_plan() && kept.change == change && change != 0)) break;
+    Decimal value;
+    if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value)) break;
+    ROUND(value, kept.decimals());
+    if (!leaves_record(memo, kept, true, value)) break;
+    last = LeanPending{kept.program(), static_cast<int16_t>(col), static_cast<int16_t>(row),
+                       static_cast<ptrdiff_t>(pos)};
+    --left;
+  }
+  until_look = left;
+  lean = last;
+  return k;
+}
+
 void whole_pass(State& st) {
   FormulaMemo& memo = formula_memo(st);
   pc::Clock* clock = st.pc != nullptr ? st.pc->clock : nullptr;
@@ -438,10 +483,30 @@ void whole_pass(State& st) {
       int16_t col = static_cast<int16_t>(by_rows ? 1 : o);
       int16_t row = static_cast<int16_t>(by_rows ? o : 1);
       size_t pos = static_cast<size_t>(row - 1) * width + static_cast<size_t>(col - 1);
-      for (int n = 1; n <= inner; ++n, col = static_cast<int16_t>(col + col_step),
-               row = static_cast<int16_t>(row + row_step), pos += pos_step) {
+      int n = 1;
+      const auto advance = [&](int k) {
+        n += k;
+        col = static_cast<int16_t>(col + k * col_step);
+        row = static_cast<int16_t>(row + k * row_step);
+        pos += static_cast<size_t>(k) * pos_step;
+      };
+      // The first inner position from which a cell may show.
+      int shown_from = outer_shown ? shown.next_shown(1, by_rows) : INT32_MAX;
+      while (n <= inner) {
+        if (n > shown_from) shown_from = outer_shown ? shown.next_shown(n, by_rows) : INT32_MAX;
+        // Up to the next cell that may show, the cells the lean run settles
+        // go by in one stretch.
+        const int most = std::min(inner + 1, shown_from) - n;
+        if (most > 0) {
+          advance(lean_stretch(memo, fast, st.recalc_values == 1, pos, pos_step, col, col_step, row,
+                               row_step, most, until_look, lean));
+          if (n > inner) break;
+        }
         const CellEntry entry = fast.index()[pos];
-        if (entry == 0) continue;
+        if (entry == 0) {
+          advance(1);
+          continue;
+        }
         if (until_look <= 0) {
           const int64_t now = clock != nullptr ? clock->monotonic_ms() : 0;
           if (first_poll || clock == nullptr || now - polled_at >= recalc_poll_ms) {
@@ -466,6 +531,7 @@ void whole_pass(State& st) {
         const bool light =
             sweep_cell(st, memo, fast, lean, may_show, pos, col, row, entry, show_progress);
         until_look -= light ? 1 : heavy;
+        advance(1);
       }
     }
     settle_lean(st, memo, fast, lean);

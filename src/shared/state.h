@@ -124,6 +124,15 @@ struct ShownCells {
   bool row_may_show(int row) const {
     return (row >= row1 && row <= row2) || (row >= title_row1 && row <= title_row2);
   }
+  // The first column (`cols`) or row from `from` on that may show; past
+  // every one, INT32_MAX.
+  int next_shown(int from, bool cols) const {
+    const auto first_in = [from](int lo, int hi) {
+      return lo <= hi && hi >= from ? std::max(lo, from) : INT32_MAX;
+    };
+    return cols ? std::min(first_in(col1, col2), first_in(title_col1, title_col2))
+                : std::min(first_in(row1, row2), first_in(title_row1, title_row2));
+  }
 };
 
 class CellDrawer {

@@ -10,6 +10,7 @@
 #include "formula/buildnum.h"
 #include "formula/detjust.h"
 #include "formula_fixture.h"
+#include "store/celcoord.h"
 
 namespace mox::testing_formula {
 namespace {
@@ -17,7 +18,9 @@ namespace {
 class CountingDrawer : public CellDrawer {
  public:
   void draw_cell(State&, int16_t col, int16_t row) override { drawn.emplace_back(col, row); }
+  ShownCells shown(const State&) const override { return shows; }
   std::vector<std::pair<int16_t, int16_t>> drawn;
+  ShownCells shows;
 };
 
 class RecalcTest : public FormulaTest {
@@ -126,6 +129,42 @@ TEST_F(RecalcTest, EachRecalculatedCellIsRedrawn) {
   put_formula(1, 2, "A1+C1");
   RECALC(st);
   EXPECT_EQ(drawer.drawn, (std::vector<std::pair<int16_t, int16_t>>{{3, 1}, {1, 2}}));
+  // A pass over unchanged formulas draws them all the same.
+  drawer.drawn.clear();
+  RECALC(st);
+  EXPECT_EQ(drawer.drawn, (std::vector<std::pair<int16_t, int16_t>>{{3, 1}, {1, 2}}));
+}
+
+// Where the drawer says only part of the worksheet can show (a window and
+// its titles), exactly the formula cells there are drawn, in either order
+// and whether or not the pass recomputed them from what it kept.
+TEST_F(RecalcTest, TheCellsThatMayShowAreDrawnInEveryPass) {
+  CountingDrawer drawer;
+  drawer.shows = ShownCells{3, 5, 1, 1, 4, 6, 2, 2};
+  st.cell_drawer = &drawer;
+  put_number(1, 1, "1");
+  std::vector<std::pair<int16_t, int16_t>> by_rows, by_cols;
+  for (int16_t r = 1; r <= 8; ++r) {
+    for (int16_t c = 1; c <= 7; ++c) {
+      if (c == 1 && r == 1) continue;
+      put_formula(c, r, c > 1 ? col_letters(c - 1) + std::to_string(r) + "+1" : "A1+1");
+      if (drawer.shows.may_show(c, r)) by_rows.emplace_back(c, r);
+    }
+  }
+  for (int16_t c = 1; c <= 7; ++c)
+    for (int16_t r = 1; r <= 8; ++r)
+      if (drawer.shows.may_show(c, r)) by_cols.emplace_back(c, r);
+  for (int pass = 0; pass < 3; ++pass) {
+    drawer.drawn.clear();
+    RECALC(st);
+    EXPECT_EQ(drawer.drawn, by_rows) << "pass " << pass;
+  }
+  st.calc_by_rows = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    drawer.drawn.clear();
+    RECALC(st);
+    EXPECT_EQ(drawer.drawn, by_cols) << "by columns, pass " << pass;
+  }
 }
 
 TEST_F(RecalcTest, AnUnchangedSheetStoresNothing) {
