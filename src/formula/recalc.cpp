@@ -262,25 +262,27 @@ template <class BeforeMore>
 }
 
 // The cell the lean run settled last, whose run has left nothing in the
-// State yet (program 0: none).
+// State yet: its index position plus one (0: none).
 struct LeanPending {
-  uint32_t program = 0;
-  int16_t col = 0, row = 0;
-  ptrdiff_t pos = 0;
+  size_t pos_after = 0;
 };
 
 // Leaves the State as the run of the pending cell would have left it (the
 // slots, the current cell, the flags), before anything may see the State:
-// the cells it read are unchanged since, so the run reads what the lean run
-// read.
+// the cells it read and its memo entry are unchanged since, so the run
+// reads what the lean run read.
 void settle_lean(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean) {
-  if (lean.program == 0) return;
-  const FormulaMemo::Program& program = memo.program(lean.program);
+  if (lean.pos_after == 0) return;
+  const size_t pos = lean.pos_after - 1;
+  lean.pos_after = 0;
+  const size_t width = static_cast<size_t>(st.index_cols);
+  const auto col = static_cast<int16_t>(pos % width + 1);
+  const auto row = static_cast<int16_t>(pos / width + 1);
+  const FormulaMemo::Program& program = memo.program(fast.entries()[pos].program());
   begin_run(st, memo);
   Decimal value;
   fast.run(memo.simple_ops() + program.ops_at, program.nops, memo.constants() + program.consts_at,
-           program.nconsts, program.form, lean.col, lean.row, lean.pos, value);
-  lean.program = 0;
+           program.nconsts, program.form, col, row, static_cast<ptrdiff_t>(pos), value);
 }
 
 // The cell at a position of the sweep: recalculated when it is a formula
@@ -324,7 +326,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
         if (fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
           ROUND(value, kept.decimals());
           if (leaves_record(memo, kept, true, value)) {
-            lean = LeanPending{id, col, row, static_cast<ptrdiff_t>(pos)};
+            lean.pos_after = pos + 1;
             settled = light = true;
           }
         }
@@ -386,9 +388,13 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   const CellEntry* index = fast.index();
   const FormulaMemo::Entry* entries = fast.entries();
   const uint32_t* changes = fast.changes();
+  // Only positions the memo's table and the counters cover.
   const size_t known = fast.known();
+  if (pos >= known || pos_step == 0) return 0;
+  most = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(most), (known - pos + pos_step - 1) / pos_step));
   int left = until_look;
-  LeanPending last = lean;
+  size_t last = lean.pos_after;
   int k = 0;
   for (; k < most; ++k, pos += pos_step, col += col_step, row += row_step) {
     const CellEntry entry = index[pos];
@@ -399,7 +405,6 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
       --left;
       continue;
     }
-    if (pos >= known) break;
     const FormulaMemo::Entry kept = entries[pos];
     const uint32_t change = changes[pos];
     if (!(kept.has_plan() && kept.change == change && change != 0)) break;
@@ -407,12 +412,11 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
     if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value)) break;
     ROUND(value, kept.decimals());
     if (!leaves_record(memo, kept, true, value)) break;
-    last = LeanPending{kept.program(), static_cast<int16_t>(col), static_cast<int16_t>(row),
-                       static_cast<ptrdiff_t>(pos)};
+    last = pos + 1;
     --left;
   }
   until_look = left;
-  lean = last;
+  lean.pos_after = last;
   return k;
 }
 
