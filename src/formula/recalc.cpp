@@ -288,17 +288,19 @@ void settle_lean(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lea
 // The cell at a position of the sweep: recalculated when it is a formula
 // (or a formatted empty cell), and when `recalc_values` asks for it also
 // when it is a number cell. A formula cell whose record is unchanged and
-// whose program is simple is run here with `fast`, by the lean run when it
-// can (the cell is then left in `lean`); whatever else runs, the drawing of
-// the cell among it, has the lean cell settled first and leaves `fast` made
-// afresh. True when what it cost is bounded by a few operations (nothing to
-// do, or the simple run), so that the keyboard poll can count many such
-// cells between looks at the clock. `before_more` is called before anything
-// beyond the simple run and the redraw (the ordinary way, a store of more
-// than the value), which may show the screen or read the keyboard.
+// whose program is simple is run here with `fast`: by the lean run when
+// `try_lean` and it can (the cell is then left in `lean`), else by the
+// simple run. Whatever else runs, the drawing of the cell among it, has the
+// lean cell settled first and leaves `fast` made afresh. True when what it
+// cost is bounded by a few operations (nothing to do, or the simple run),
+// so that the keyboard poll can count many such cells between looks at the
+// clock. `before_more` is called before anything beyond the simple run and
+// the redraw (the ordinary way, a store of more than the value), which may
+// show the screen or read the keyboard.
 template <class BeforeMore>
-bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean, bool may_show,
-                size_t pos, int16_t col, int16_t row, CellEntry entry, BeforeMore&& before_more) {
+bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean, bool try_lean,
+                bool may_show, size_t pos, int16_t col, int16_t row, CellEntry entry,
+                BeforeMore&& before_more) {
   // Before work that may read a cell's marker code, show the screen or
   // read the keyboard.
   const auto more = [&] {
@@ -323,7 +325,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
       if (kept.has_plan() && kept.change == change && change != 0) {
         const uint32_t id = kept.program();
         Decimal value;
-        if (fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
+        if (try_lean && fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
           ROUND(value, kept.decimals());
           if (leaves_record(memo, kept, true, value)) {
             lean.pos_after = pos + 1;
@@ -380,11 +382,13 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
 // any other cell, and before a cell that is not empty once `until_look`
 // light cells have gone by. Returns how many positions it passed; each
 // cell that was not empty counts one off `until_look`, and `lean` holds the
-// last cell the lean run settled. The cells it passes need nothing else of
-// the pass: no store, no drawing, no poll.
+// last cell the lean run settled; `tried` says whether the cell it stopped
+// at is one the lean run was tried on. The cells it passes need nothing
+// else of the pass: no store, no drawing, no poll.
 [[gnu::noinline]] int lean_stretch(const FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
                                    size_t pos, size_t pos_step, int col, int col_step, int row,
-                                   int row_step, int most, int& until_look, LeanPending& lean) {
+                                   int row_step, int most, int& until_look, LeanPending& lean,
+                                   bool& tried) {
   const CellEntry* index = fast.index();
   const FormulaMemo::Entry* entries = fast.entries();
   const uint32_t* changes = fast.changes();
@@ -393,6 +397,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   if (pos >= known || pos_step == 0) return 0;
   most = static_cast<int>(
       std::min<size_t>(static_cast<size_t>(most), (known - pos + pos_step - 1) / pos_step));
+  tried = false;
   int left = until_look;
   size_t last = lean.pos_after;
   int k = 0;
@@ -409,9 +414,13 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
     const uint32_t change = changes[pos];
     if (!(kept.has_plan() && kept.change == change && change != 0)) break;
     Decimal value;
+    tried = true;
+    // A cell that holds an error has operands that seldom compute.
+    if (FormulaMemo::value_of(kept).is_error_marker()) break;
     if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value)) break;
     ROUND(value, kept.decimals());
     if (!leaves_record(memo, kept, true, value)) break;
+    tried = false;
     last = pos + 1;
     --left;
   }
@@ -501,9 +510,10 @@ void whole_pass(State& st) {
         // Up to the next cell that may show, the cells the lean run settles
         // go by in one stretch.
         const int most = std::min(inner + 1, shown_from) - n;
+        bool tried = false;
         if (most > 0) {
           advance(lean_stretch(memo, fast, st.recalc_values == 1, pos, pos_step, col, col_step, row,
-                               row_step, most, until_look, lean));
+                               row_step, most, until_look, lean, tried));
           if (n > inner) break;
         }
         const CellEntry entry = fast.index()[pos];
@@ -533,7 +543,7 @@ void whole_pass(State& st) {
         const bool may_show =
             outer_shown && (by_rows ? shown.col_may_show(col) : shown.row_may_show(row));
         const bool light =
-            sweep_cell(st, memo, fast, lean, may_show, pos, col, row, entry, show_progress);
+            sweep_cell(st, memo, fast, lean, !tried, may_show, pos, col, row, entry, show_progress);
         until_look -= light ? 1 : heavy;
         advance(1);
       }
