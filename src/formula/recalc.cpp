@@ -325,7 +325,8 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
       if (kept.has_plan() && kept.change == change && change != 0) {
         const uint32_t id = kept.program();
         Decimal value;
-        if (try_lean && fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
+        if (try_lean && !FormulaMemo::value_of(kept).is_error_marker() &&
+            fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
           ROUND(value, kept.decimals());
           if (leaves_record(memo, kept, true, value)) {
             lean.pos_after = pos + 1;
@@ -505,16 +506,21 @@ void whole_pass(State& st) {
       };
       // The first inner position from which a cell may show.
       int shown_from = outer_shown ? shown.next_shown(1, by_rows) : INT32_MAX;
+      bool stretching = true;
       while (n <= inner) {
         if (n > shown_from) shown_from = outer_shown ? shown.next_shown(n, by_rows) : INT32_MAX;
         // Up to the next cell that may show, the cells the lean run settles
         // go by in one stretch.
         const int most = std::min(inner + 1, shown_from) - n;
         bool tried = false;
-        if (most > 0) {
-          advance(lean_stretch(memo, fast, st.recalc_values == 1, pos, pos_step, col, col_step, row,
-                               row_step, most, until_look, lean, tried));
+        if (most > 0 && stretching) {
+          const int k = lean_stretch(memo, fast, st.recalc_values == 1, pos, pos_step, col,
+                                     col_step, row, row_step, most, until_look, lean, tried);
+          advance(k);
           if (n > inner) break;
+          // A stretch that ends at its first cell is not begun again until
+          // a cell is settled by the lean run on the way below.
+          stretching = k > 0 || !tried;
         }
         const CellEntry entry = fast.index()[pos];
         if (entry == 0) {
@@ -545,6 +551,7 @@ void whole_pass(State& st) {
         const bool light =
             sweep_cell(st, memo, fast, lean, !tried, may_show, pos, col, row, entry, show_progress);
         until_look -= light ? 1 : heavy;
+        if (lean.pos_after == pos + 1) stretching = true;
         advance(1);
       }
     }
