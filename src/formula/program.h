@@ -31,7 +31,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "formula/formula.h"
@@ -182,6 +181,8 @@ class FormulaMemo : public FormulaCache {
     int16_t type() const { return static_cast<int16_t>(info & 3); }
     bool value_known() const { return (info & kValueKnown) != 0; }
     bool has_plan() const { return (info & kPlan) != 0; }
+    // The entry has a program and holds for the position's counter `now`.
+    bool plan_holds(uint32_t now) const { return has_plan() && change == now && now != 0; }
     bool error_is_code() const { return (info & kErrorIsCode) != 0; }
     // The value is known and is a number an operator takes as it stands:
     // not text, not the error marker, 0 for an empty cell.
@@ -433,51 +434,40 @@ class SimpleRun {
   __attribute__((always_inline)) bool run_lean(const FormulaMemo& memo, uint32_t id, int ocol,
                                                int orow, ptrdiff_t origin, Decimal& result) {
     if (id != lean_.id) take_lean(memo, id);
-    if (!(ocol >= lean_.col_lo && ocol <= lean_.col_hi && orow >= lean_.row_lo &&
-          orow <= lean_.row_hi))
-      return false;
+    if (!lean_.inside.contain(ocol, orow)) return false;
     const SimpleForm& form = *lean_.form;
     const SimpleOp* ops = lean_.ops;
     const Decimal* consts = lean_.consts;
-    const size_t nops = lean_.nops;
     if (form.shape != SimpleForm::any) return lean_shape(ops, form, origin, result);
-    // The commonest lengths with the count known, so that the results stay
-    // in registers.
-    switch (nops) {
-      case 1:
-        return lean_ops<1>(ops, 1, consts, form, origin, result);
-      case 2:
-        return lean_ops<2>(ops, 2, consts, form, origin, result);
-      case 3:
-        return lean_ops<3>(ops, 3, consts, form, origin, result);
-      default:
-        return lean_ops<kLeanMostOps>(ops, nops, consts, form, origin, result);
-    }
-  }
-
- private:
-  // The lean run's operators: `kOps` of them (unrolled, so that the results
-  // stay in registers), or `nops` up to that many for the most.
-  template <size_t kOps>
-  __attribute__((always_inline)) bool lean_ops(const SimpleOp* ops, size_t nops,
-                                               const Decimal* consts, const SimpleForm& form,
-                                               ptrdiff_t origin, Decimal& result) const {
-    Decimal res[kOps];
+    Decimal res[kLeanMostOps];
     try {
-      if constexpr (kOps == kLeanMostOps) {
-        for (size_t i = 0; i < nops; ++i)
-          if (!lean_op(ops[i], consts, res, origin, res[i])) return false;
-      } else {
-        const bool ok = [&]<size_t... I>(std::index_sequence<I...>) {
-          return (lean_op(ops[I], consts, res, origin, res[I]) && ...);
-        }
-        (std::make_index_sequence<kOps>());
-        if (!ok) return false;
-      }
+      for (size_t i = 0; i < lean_.nops; ++i)
+        if (!lean_op(ops[i], consts, res, origin, res[i])) return false;
     } catch (const Trap&) {
       return false;
     }
     return lean_arg(form.last, consts, res, origin, result);
+  }
+
+ private:
+  // The operator `o` (not a division by a constant) on a and b into `r`:
+  // value, the overflow of a sum, or other for a division by zero. Any
+  // other error is raised.
+  __attribute__((always_inline)) static Simple compute(const SimpleOp& o, const Decimal& a,
+                                                       const Decimal& b, Decimal& r) {
+    switch (o.op) {
+      case op::add:
+        return try_add(a, b, r) ? Simple::value : Simple::overflow;
+      case op::sub:
+        return try_sub(a, b, r) ? Simple::value : Simple::overflow;
+      case op::mul:
+        r = a * b;
+        return Simple::value;
+      default:
+        if (b.is_zero()) return Simple::other;
+        r = a / b;
+        return Simple::value;
+    }
   }
 
   // A program of a known shape (form.shape).
@@ -512,19 +502,25 @@ class SimpleRun {
     if (!lean_arg(o.a, consts, res, origin, a)) return false;
     if (o.by_constant) return o.divisor.divide(a, r);
     if (!lean_arg(o.b, consts, res, origin, b)) return false;
-    switch (o.op) {
-      case op::add:
-        return try_add(a, b, r);
-      case op::sub:
-        return try_sub(a, b, r);
-      case op::mul:
-        r = a * b;
-        return true;
-      default:
-        if (b.is_zero()) return false;
-        r = a / b;
-        return true;
+    return compute(o, a, b, r) == Simple::value;
+  }
+
+  // The origins for which every cell of a program of the form `form` lies
+  // inside the worksheet as its offsets say: each is then read at the
+  // origin's position plus its delta.
+  struct Origins {
+    int col_lo = 1, col_hi = 0, row_lo = 1, row_hi = 0;  // none
+    bool contain(int ocol, int orow) const {
+      return ocol >= col_lo && ocol <= col_hi && orow >= row_lo && orow <= row_hi;
     }
+  };
+  __attribute__((always_inline)) Origins inside_origins(const SimpleForm& form) const {
+    if (!form.cells) return Origins{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
+    if (form.width != index_cols_) return Origins{};
+    return Origins{1 - form.dc_lo, cols_ - form.dc_hi, 1 - form.dr_lo, rows_ - form.dr_hi};
+  }
+  __attribute__((always_inline)) bool inside(const SimpleForm& form, int ocol, int orow) const {
+    return inside_origins(form).contain(ocol, orow);
   }
 
   // What the lean run needs of the program `id`: its operators, constants
@@ -536,17 +532,9 @@ class SimpleRun {
     const Decimal* consts = nullptr;
     const SimpleForm* form = nullptr;
     size_t nops = 0;
-    int col_lo = 1, col_hi = 0, row_lo = 1, row_hi = 0;
+    Origins inside;
   };
   void take_lean(const FormulaMemo& memo, uint32_t id);
-
-  // Every cell of the program inside the worksheet as its offsets say:
-  // each is then read at the origin's position plus its delta.
-  __attribute__((always_inline)) bool inside(const SimpleForm& form, int ocol, int orow) const {
-    return !form.cells ||
-           (ocol + form.dc_lo >= 1 && ocol + form.dc_hi <= cols_ && orow + form.dr_lo >= 1 &&
-            orow + form.dr_hi <= rows_ && form.width == index_cols_);
-  }
 
   // An operand of the lean run: a constant, an earlier operator's result,
   // or a cell inside (see cell_at for why the counter alone tells).
@@ -595,21 +583,8 @@ class SimpleRun {
         } else {
           got = arg<kInside>(o->b, ocol, orow, origin, b);
           if (got != Simple::value) return got;
-          switch (o->op) {
-            case op::add:
-              if (!try_add(a, b, r)) return Simple::overflow;
-              break;
-            case op::sub:
-              if (!try_sub(a, b, r)) return Simple::overflow;
-              break;
-            case op::mul:
-              r = a * b;
-              break;
-            default:
-              if (b.is_zero()) return Simple::other;
-              r = a / b;
-              break;
-          }
+          got = compute(*o, a, b, r);
+          if (got != Simple::value) return got;
         }
         st_->num_slots[next++] = r;
       }
@@ -683,16 +658,7 @@ inline void SimpleRun::take_lean(const FormulaMemo& memo, uint32_t id) {
   lean_.consts = memo.constants() + p.consts_at;
   lean_.form = &p.form;
   lean_.nops = p.nops;
-  const SimpleForm& f = p.form;
-  if (!f.cells) {
-    lean_.col_lo = lean_.row_lo = INT32_MIN;
-    lean_.col_hi = lean_.row_hi = INT32_MAX;
-  } else if (f.width == index_cols_) {
-    lean_.col_lo = 1 - f.dc_lo;
-    lean_.col_hi = cols_ - f.dc_hi;
-    lean_.row_lo = 1 - f.dr_lo;
-    lean_.row_hi = rows_ - f.dr_hi;
-  }
+  lean_.inside = inside_origins(p.form);
 }
 
 // The flags of an error a simple run ended with, besides the `value_error`

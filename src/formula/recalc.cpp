@@ -230,8 +230,7 @@ void show_status(State& st, int passes_left) {
 [[gnu::noinline]] void sweep_kept(State& st, FormulaMemo& memo, size_t pos, int16_t col,
                                   int16_t row, CellEntry entry) {
   const FormulaMemo::Entry* e = entry_of(st, memo, pos, entry);
-  const uint32_t change = e != nullptr ? st.cell_changes[pos] : 0;
-  if (e != nullptr && e->has_plan() && e->change == change && change != 0) {
+  if (e != nullptr && e->plan_holds(st.cell_changes[pos])) {
     from_memo(st, memo, pos, col, row, entry);
   } else {
     ordinary(st, memo, pos, col, row);
@@ -259,6 +258,21 @@ template <class BeforeMore>
   before_more();
   after_run(st, memo, pos, col, row, entry, kept, false, Decimal());
   return true;
+}
+
+// Whether the lean run settles the formula cell at (col, row), index
+// position `pos`, whose memo entry `kept` holds its program: its result,
+// rounded, is the value its record holds. A cell that holds an error is
+// left to the simple run, as its operands seldom compute.
+__attribute__((always_inline)) inline bool lean_settles(const FormulaMemo& memo, SimpleRun& fast,
+                                                        const FormulaMemo::Entry& kept, int col,
+                                                        int row, size_t pos) {
+  if (FormulaMemo::value_of(kept).is_error_marker()) return false;
+  Decimal value;
+  if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value))
+    return false;
+  ROUND(value, kept.decimals());
+  return leaves_record(memo, kept, true, value);
 }
 
 // The cell the lean run settled last, whose run has left nothing in the
@@ -321,24 +335,18 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
     bool settled = false;
     if (pos < fast.known()) {
       const FormulaMemo::Entry kept = fast.entries()[pos];
-      const uint32_t change = fast.changes()[pos];
-      if (kept.has_plan() && kept.change == change && change != 0) {
-        const uint32_t id = kept.program();
-        Decimal value;
-        if (try_lean && !FormulaMemo::value_of(kept).is_error_marker() &&
-            fast.run_lean(memo, id, col, row, static_cast<ptrdiff_t>(pos), value)) {
-          ROUND(value, kept.decimals());
-          if (leaves_record(memo, kept, true, value)) {
-            lean.pos_after = pos + 1;
-            settled = light = true;
-          }
+      if (kept.plan_holds(fast.changes()[pos])) {
+        if (try_lean && lean_settles(memo, fast, kept, col, row, pos)) {
+          lean.pos_after = pos + 1;
+          settled = light = true;
         }
-        if (!settled && memo.program(id).simple) {
+        const FormulaMemo::Program& program = memo.program(kept.program());
+        if (!settled && program.simple) {
           // The simple run, which leaves the State as the ordinary run
           // does: the lean cell before is settled first.
           settle_lean(st, memo, fast, lean);
-          const FormulaMemo::Program& program = memo.program(id);
           begin_run(st, memo);
+          Decimal value;
           const Simple outcome =
               fast.run(memo.simple_ops() + program.ops_at, program.nops,
                        memo.constants() + program.consts_at, program.nconsts, program.form, col,
@@ -412,15 +420,9 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
       continue;
     }
     const FormulaMemo::Entry kept = entries[pos];
-    const uint32_t change = changes[pos];
-    if (!(kept.has_plan() && kept.change == change && change != 0)) break;
-    Decimal value;
+    if (!kept.plan_holds(changes[pos])) break;
     tried = true;
-    // A cell that holds an error has operands that seldom compute.
-    if (FormulaMemo::value_of(kept).is_error_marker()) break;
-    if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value)) break;
-    ROUND(value, kept.decimals());
-    if (!leaves_record(memo, kept, true, value)) break;
+    if (!lean_settles(memo, fast, kept, col, row, pos)) break;
     tried = false;
     last = pos + 1;
     --left;
