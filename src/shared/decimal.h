@@ -131,7 +131,8 @@ struct ExactDivisor {
 // The 14-digit coefficient of a / b for a dividend with the non-zero
 // coefficient ca and the divisor's entry x; `e_add` receives what to add
 // to exp(a) - exp(b) for the quotient's exponent.
-inline uint64_t exact_quotient(uint64_t ca, const ExactDivisor& x, int& e_add) {
+__attribute__((always_inline)) inline uint64_t exact_quotient(uint64_t ca, const ExactDivisor& x,
+                                                              int& e_add) {
   const int wide = ca >= x.wide ? 1 : 0;
   const uint64_t p = ca * (wide ? x.mul : x.mul10);  // 15 + r0 digits
   uint64_t q = static_cast<uint64_t>((static_cast<u128>(p + x.half) * x.recip) >> 64) >> x.shift;
@@ -327,7 +328,7 @@ class Decimal {
   // before the truncating division rounds half up; the kept digits, shifted
   // back, are a 14-digit coefficient again unless the rounding carried into
   // a new place, and are 0 only when all 14 digits are dropped.
-  void round_places(int n) {
+  __attribute__((always_inline)) void round_places(int n) {
     using namespace decimal_detail;
     const int64_t key = key_;
     const uint64_t mag = static_cast<uint64_t>(key < 0 ? -key : key);
