@@ -267,27 +267,18 @@ void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal*
   if (n == 0 || n > 2 || !sum(out[0]) || !cell(out[0].a) || !cell(out[0].b) ||
       !result_of(form.last, static_cast<int>(n) - 1))
     return;
-  form.sub1 = out[0].op == op::sub;
-  form.d1 = out[0].a.delta;
-  form.d2 = out[0].b.delta;
   if (n == 1) {
     form.shape = SimpleForm::two_cells;
     return;
   }
   const SimpleOp& second = out[1];
   if (!result_of(second.a, 0)) return;
-  if (second.by_constant) {
+  if (second.by_constant)
     form.shape = SimpleForm::two_cells_by_constant;
-  } else if (sum(second) && second.b.from == SimpleArg::constant) {
+  else if (sum(second) && second.b.from == SimpleArg::constant)
     form.shape = SimpleForm::two_cells_constant;
-    form.k = consts[second.b.at];
-  } else if (sum(second) && cell(second.b)) {
+  else if (sum(second) && cell(second.b))
     form.shape = SimpleForm::three_cells;
-    form.d3 = second.b.delta;
-  } else {
-    return;
-  }
-  form.sub2 = second.op == op::sub;
 }
 
 // One run of compiled code.
@@ -755,12 +746,6 @@ void FormulaMemo::check(const State& st) {
     for (Program& p : programs_) {
       redo(p.form.last);
       p.form.width = width_;
-      if (p.simple && p.form.shape != SimpleForm::any) {
-        const SimpleOp* o = simple_ops_.data() + p.ops_at;
-        p.form.d1 = o[0].a.delta;
-        p.form.d2 = o[0].b.delta;
-        if (p.form.shape == SimpleForm::three_cells) p.form.d3 = o[1].b.delta;
-      }
     }
   }
   const size_t cells = st.cell_index.size();

@@ -113,14 +113,11 @@ struct SimpleForm {
   bool lean = false;  // few enough operators for the lean run
   // The commonest programs have a shape the lean run computes straight,
   // without stepping through the operators: a sum or difference of two
-  // cells, perhaps followed by the sum or difference with a constant or a
-  // third cell, or by the division by a constant (the second operator's
-  // divisor).
+  // cells (the first operator), perhaps followed by the sum or difference
+  // with a constant or a third cell, or by the division by a constant (the
+  // second operator).
   enum Shape : uint8_t { any, two_cells, two_cells_constant, three_cells, two_cells_by_constant };
   Shape shape = any;
-  bool sub1 = false, sub2 = false;  // the first, the second operator subtracts
-  int32_t d1 = 0, d2 = 0, d3 = 0;   // the cells' deltas, in the order they are read
-  Decimal k;                        // the constant of two_cells_constant
   int32_t dc_lo = 0, dc_hi = 0, dr_lo = 0, dr_hi = 0;
   int32_t width = 0;  // the index width (`index_cols`) the deltas are for
 };
@@ -438,7 +435,7 @@ class SimpleRun {
     const SimpleForm& form = *lean_.form;
     const SimpleOp* ops = lean_.ops;
     const Decimal* consts = lean_.consts;
-    if (form.shape != SimpleForm::any) return lean_shape(ops, form, origin, result);
+    if (form.shape != SimpleForm::any) return lean_shape(ops, consts, form, origin, result);
     Decimal res[kLeanMostOps];
     try {
       for (size_t i = 0; i < lean_.nops; ++i)
@@ -471,27 +468,34 @@ class SimpleRun {
   }
 
   // A program of a known shape (form.shape).
-  __attribute__((always_inline)) bool lean_shape(const SimpleOp* ops, const SimpleForm& form,
-                                                 ptrdiff_t origin, Decimal& result) const {
+  __attribute__((always_inline)) bool lean_shape(const SimpleOp* ops, const Decimal* consts,
+                                                 const SimpleForm& form, ptrdiff_t origin,
+                                                 Decimal& result) const {
+    const SimpleOp& first = ops[0];
     Decimal a, b, r;
-    if (!lean_cell(origin + form.d1, a) || !lean_cell(origin + form.d2, b)) return false;
-    if (!(form.sub1 ? try_sub(a, b, r) : try_add(a, b, r))) return false;
+    if (!lean_cell(origin + first.a.delta, a) || !lean_cell(origin + first.b.delta, b))
+      return false;
+    if (!(first.op == op::sub ? try_sub(a, b, r) : try_add(a, b, r))) return false;
+    if (form.shape == SimpleForm::two_cells) {
+      result = r;
+      return true;
+    }
+    const SimpleOp& second = ops[1];
     switch (form.shape) {
-      case SimpleForm::two_cells:
-        result = r;
-        return true;
       case SimpleForm::two_cells_constant:
-        return form.sub2 ? try_sub(r, form.k, result) : try_add(r, form.k, result);
+        b = consts[second.b.at];
+        break;
       case SimpleForm::three_cells:
-        if (!lean_cell(origin + form.d3, b)) return false;
-        return form.sub2 ? try_sub(r, b, result) : try_add(r, b, result);
+        if (!lean_cell(origin + second.b.delta, b)) return false;
+        break;
       default:
         try {
-          return ops[1].divisor.divide(r, result);
+          return second.divisor.divide(r, result);
         } catch (const Trap&) {
           return false;
         }
     }
+    return second.op == op::sub ? try_sub(r, b, result) : try_add(r, b, result);
   }
 
   // One operator of the lean run, its result into `r`.
