@@ -419,31 +419,33 @@ class SimpleRun {
   }
 
   // The lean run of the program numbered `id` in `memo` for the origin
-  // (ocol, orow) at the index position `origin`: the value `run` would
-  // give, computed without touching the State (the slots and the current
-  // cell are left as they were). It takes only a simple program whose form
-  // is lean, every cell inside as the offsets say, each a plain number the
-  // memo knows or an empty position, and every operator computing; for
-  // anything else it gives false, and `run` decides. A caller that lets
-  // the State be seen afterwards does `run` for the cell first, so that the
-  // State is what it would have been. What the run needs of the program is
-  // kept from one call to the next while the program stays the same.
-  __attribute__((always_inline)) bool run_lean(const FormulaMemo& memo, uint32_t id, int ocol,
-                                               int orow, ptrdiff_t origin, Decimal& result) {
+  // (ocol, orow) at the index position `origin`: the outcome `run` would
+  // give (and for a value, the value), found without touching the State
+  // (the slots and the current cell are left as they were). It takes only
+  // a simple program whose form is lean, with every cell inside as the
+  // offsets say and known to the memo (or an empty position); for anything
+  // else, or what `run` would leave to the ordinary run, it gives `other`.
+  // A caller that lets the State be seen afterwards does `run` for the cell
+  // first, so that the State is what it would have been; for an error,
+  // `error_slots` receives how many number slots that run writes. What the run needs
+  // of the program is kept from one call to the next while the program
+  // stays the same.
+  __attribute__((always_inline)) Simple run_lean(const FormulaMemo& memo, uint32_t id, int ocol,
+                                                 int orow, ptrdiff_t origin, Decimal& result,
+                                                 size_t& error_slots) {
     if (id != lean_.id) take_lean(memo, id);
-    if (!lean_.inside.contain(ocol, orow)) return false;
+    if (!lean_.inside.contain(ocol, orow)) return Simple::other;
     const SimpleForm& form = *lean_.form;
     const SimpleOp* ops = lean_.ops;
     const Decimal* consts = lean_.consts;
-    if (form.shape != SimpleForm::any) return lean_shape(ops, consts, form, origin, result);
-    Decimal res[kLeanMostOps];
-    try {
-      for (size_t i = 0; i < lean_.nops; ++i)
-        if (!lean_op(ops[i], consts, res, origin, res[i])) return false;
-    } catch (const Trap&) {
-      return false;
-    }
-    return lean_arg(form.last, consts, res, origin, result);
+    // For an error, the slots `run` writes: the constants, and the result
+    // of each operator done. (For a value it writes all of the program's.)
+    size_t done = 0;
+    const Simple got = form.shape != SimpleForm::any
+                           ? lean_shape(ops, consts, form, origin, result, done)
+                           : lean_ops(ops, consts, form, origin, result, done);
+    if (__builtin_expect(got != Simple::value, 0)) error_slots = lean_.nconsts + done;
+    return got;
   }
 
  private:
@@ -467,46 +469,78 @@ class SimpleRun {
     }
   }
 
-  // A program of a known shape (form.shape).
-  __attribute__((always_inline)) bool lean_shape(const SimpleOp* ops, const Decimal* consts,
+  // A sum or difference of a and b as the operator `o` (+ or -) computes it.
+  __attribute__((always_inline)) static Simple sum_of(const SimpleOp& o, const Decimal& a,
+                                                      const Decimal& b, Decimal& r) {
+    const bool ok = o.op == op::sub ? try_sub(a, b, r) : try_add(a, b, r);
+    return ok ? Simple::value : Simple::overflow;
+  }
+
+  // The operators of a lean program stepped through one by one; for an
+  // error, `done` receives how many of them gave their result.
+  __attribute__((always_inline)) Simple lean_ops(const SimpleOp* ops, const Decimal* consts,
                                                  const SimpleForm& form, ptrdiff_t origin,
-                                                 Decimal& result) const {
+                                                 Decimal& result, size_t& done) const {
+    Decimal res[kLeanMostOps];
+    try {
+      for (size_t i = 0; i < lean_.nops; ++i) {
+        const Simple got = lean_op(ops[i], consts, res, origin, res[i]);
+        if (got != Simple::value) {
+          done = i;
+          return got;
+        }
+      }
+    } catch (const Trap&) {
+      return Simple::other;
+    }
+    done = lean_.nops;
+    return lean_arg(form.last, consts, res, origin, result);
+  }
+
+  // A program of a known shape (form.shape); `done` as for lean_ops.
+  __attribute__((always_inline)) Simple lean_shape(const SimpleOp* ops, const Decimal* consts,
+                                                   const SimpleForm& form, ptrdiff_t origin,
+                                                   Decimal& result, size_t& done) const {
     const SimpleOp& first = ops[0];
     Decimal a, b, r;
-    if (!lean_cell(origin + first.a.delta, a) || !lean_cell(origin + first.b.delta, b))
-      return false;
-    if (!(first.op == op::sub ? try_sub(a, b, r) : try_add(a, b, r))) return false;
-    if (form.shape == SimpleForm::two_cells) {
-      result = r;
-      return true;
-    }
+    Simple got = lean_cell(origin + first.a.delta, a);
+    if (got != Simple::value) return got;
+    got = lean_cell(origin + first.b.delta, b);
+    if (got != Simple::value) return got;
+    if (form.shape == SimpleForm::two_cells) return sum_of(first, a, b, result);
+    got = sum_of(first, a, b, r);
+    if (got != Simple::value) return got;
     const SimpleOp& second = ops[1];
     switch (form.shape) {
       case SimpleForm::two_cells_constant:
         b = consts[second.b.at];
         break;
       case SimpleForm::three_cells:
-        if (!lean_cell(origin + second.b.delta, b)) return false;
+        got = lean_cell(origin + second.b.delta, b);
         break;
       default:
         try {
-          return second.divisor.divide(r, result);
+          return second.divisor.divide(r, result) ? Simple::value : Simple::other;
         } catch (const Trap&) {
-          return false;
+          return Simple::other;
         }
     }
-    return second.op == op::sub ? try_sub(r, b, result) : try_add(r, b, result);
+    if (got == Simple::value) got = sum_of(second, r, b, result);
+    if (got != Simple::value) done = 1;
+    return got;
   }
 
   // One operator of the lean run, its result into `r`.
-  __attribute__((always_inline)) bool lean_op(const SimpleOp& o, const Decimal* consts,
-                                              const Decimal* res, ptrdiff_t origin,
-                                              Decimal& r) const {
+  __attribute__((always_inline)) Simple lean_op(const SimpleOp& o, const Decimal* consts,
+                                                const Decimal* res, ptrdiff_t origin,
+                                                Decimal& r) const {
     Decimal a, b;
-    if (!lean_arg(o.a, consts, res, origin, a)) return false;
-    if (o.by_constant) return o.divisor.divide(a, r);
-    if (!lean_arg(o.b, consts, res, origin, b)) return false;
-    return compute(o, a, b, r) == Simple::value;
+    Simple got = lean_arg(o.a, consts, res, origin, a);
+    if (got != Simple::value) return got;
+    if (o.by_constant) return o.divisor.divide(a, r) ? Simple::value : Simple::other;
+    got = lean_arg(o.b, consts, res, origin, b);
+    if (got != Simple::value) return got;
+    return compute(o, a, b, r);
   }
 
   // The origins for which every cell of a program of the form `form` lies
@@ -535,39 +569,46 @@ class SimpleRun {
     const SimpleOp* ops = nullptr;
     const Decimal* consts = nullptr;
     const SimpleForm* form = nullptr;
-    size_t nops = 0;
+    size_t nops = 0, nconsts = 0;
     Origins inside;
   };
   void take_lean(const FormulaMemo& memo, uint32_t id);
 
   // An operand of the lean run: a constant, an earlier operator's result,
-  // or a cell inside (see cell_at for why the counter alone tells).
-  __attribute__((always_inline)) bool lean_arg(const SimpleArg& a, const Decimal* consts,
-                                               const Decimal* res, ptrdiff_t origin,
-                                               Decimal& out) const {
+  // or a cell inside.
+  __attribute__((always_inline)) Simple lean_arg(const SimpleArg& a, const Decimal* consts,
+                                                 const Decimal* res, ptrdiff_t origin,
+                                                 Decimal& out) const {
     if (a.from == SimpleArg::constant) {
       out = consts[a.at];
-      return true;
+      return Simple::value;
     }
     if (a.from == SimpleArg::result) {
       out = res[a.at];
-      return true;
+      return Simple::value;
     }
     return lean_cell(origin + a.delta, out);
   }
 
   // The cell at the index position `at` (inside) as an operand of the lean
-  // run.
-  __attribute__((always_inline)) bool lean_cell(ptrdiff_t at, Decimal& out) const {
+  // run, told as cell_at tells it: a plain number, an empty position, or a
+  // text or the error marker, which is the value error.
+  __attribute__((always_inline)) Simple lean_cell(ptrdiff_t at, Decimal& out) const {
     const size_t pos = static_cast<size_t>(at);
     const FormulaMemo::Entry& e = entries_[pos];
-    if (__builtin_expect(e.change == changes_[pos] && e.plain_number(), 1)) {
-      out = FormulaMemo::value_of(e);
-      return true;
+    if (__builtin_expect(e.change == changes_[pos], 1)) {
+      if (__builtin_expect(e.plain_number(), 1)) {
+        out = FormulaMemo::value_of(e);
+        return Simple::value;
+      }
+      if (e.value_known() &&
+          (e.type() == celltype::text || FormulaMemo::value_of(e).is_error_marker()))
+        return Simple::value_error;
+      if (e.value_known()) return Simple::other;
     }
-    if (index_[pos] != 0) return false;
+    if (index_[pos] != 0) return Simple::other;
     out = Decimal();
-    return true;
+    return Simple::value;
   }
 
   template <bool kInside>
@@ -662,6 +703,7 @@ inline void SimpleRun::take_lean(const FormulaMemo& memo, uint32_t id) {
   lean_.consts = memo.constants() + p.consts_at;
   lean_.form = &p.form;
   lean_.nops = p.nops;
+  lean_.nconsts = p.nconsts;
   lean_.inside = inside_origins(p.form);
 }
 

@@ -260,26 +260,61 @@ template <class BeforeMore>
   return true;
 }
 
-// Whether the lean run settles the formula cell at (col, row), index
-// position `pos`, whose memo entry `kept` holds its program: its result,
-// rounded, is the value its record holds. A cell that holds an error is
-// left to the simple run, as its operands seldom compute.
-__attribute__((always_inline)) inline bool lean_settles(const FormulaMemo& memo, SimpleRun& fast,
-                                                        const FormulaMemo::Entry& kept, int col,
-                                                        int row, size_t pos) {
-  if (FormulaMemo::value_of(kept).is_error_marker()) return false;
-  Decimal value;
-  if (!fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos), value))
-    return false;
-  ROUND(value, kept.decimals());
-  return leaves_record(memo, kept, true, value);
-}
-
 // The cell the lean run settled last, whose run has left nothing in the
-// State yet: its index position plus one (0: none).
+// State yet: its index position plus one (0: none), its program, and for
+// an error the number slots its run writes (-1 for a value: all of the
+// program's). Only the last such cell is run to settle the State, which is
+// exact while no cell before it wrote slots beyond its own: a cell whose
+// run writes fewer slots than the one waiting has that one settled first.
 struct LeanPending {
   size_t pos_after = 0;
+  uint32_t program = 0;
+  int32_t error_slots = -1;
 };
+
+// How many number slots the run of the waiting cell `p` writes.
+size_t slots_of(const FormulaMemo& memo, const LeanPending& p) {
+  if (p.pos_after == 0) return 0;
+  if (p.error_slots >= 0) return static_cast<size_t>(p.error_slots);
+  const FormulaMemo::Program& program = memo.program(p.program);
+  return static_cast<size_t>(program.nconsts) + program.nops;
+}
+
+// Whether the cell `next` may wait in place of `waiting` without settling
+// it: its run writes no fewer slots. Told without a look at the programs
+// when both are values of one program, as along most rows.
+__attribute__((always_inline)) inline bool may_replace(const FormulaMemo& memo,
+                                                       const LeanPending& waiting,
+                                                       const LeanPending& next) {
+  if (next.program == waiting.program && next.error_slots < 0 && waiting.error_slots < 0)
+    return true;
+  return slots_of(memo, next) >= slots_of(memo, waiting);
+}
+
+// Whether the lean run settles the formula cell at (col, row), index
+// position `pos`, whose memo entry `kept` holds its program: its result,
+// rounded, is the value its record holds, or it ends with the error the
+// record holds showing its own code (whose marker code is then deferred,
+// as simple_error defers it). When it does, `settled` receives the cell as
+// it then waits.
+__attribute__((always_inline)) inline bool lean_settles(FormulaMemo& memo, SimpleRun& fast,
+                                                        const FormulaMemo::Entry& kept, int col,
+                                                        int row, size_t pos, LeanPending& settled) {
+  Decimal value;
+  size_t error_slots = 0;
+  const Simple outcome = fast.run_lean(memo, kept.program(), col, row, static_cast<ptrdiff_t>(pos),
+                                       value, error_slots);
+  if (outcome == Simple::value) {
+    ROUND(value, kept.decimals());
+    settled = LeanPending{pos + 1, kept.program(), -1};
+    return leaves_record(memo, kept, true, value);
+  }
+  if (outcome == Simple::other) return false;
+  if (!FormulaMemo::value_of(kept).is_error_marker() || !kept.error_is_code()) return false;
+  memo.defer_marker(kept.program(), static_cast<int16_t>(col), static_cast<int16_t>(row));
+  settled = LeanPending{pos + 1, kept.program(), static_cast<int32_t>(error_slots)};
+  return true;
+}
 
 // Leaves the State as the run of the pending cell would have left it (the
 // slots, the current cell, the flags), before anything may see the State:
@@ -288,15 +323,21 @@ struct LeanPending {
 void settle_lean(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean) {
   if (lean.pos_after == 0) return;
   const size_t pos = lean.pos_after - 1;
-  lean.pos_after = 0;
+  lean = LeanPending{};
   const size_t width = static_cast<size_t>(st.index_cols);
   const auto col = static_cast<int16_t>(pos % width + 1);
   const auto row = static_cast<int16_t>(pos / width + 1);
   const FormulaMemo::Program& program = memo.program(fast.entries()[pos].program());
   begin_run(st, memo);
   Decimal value;
-  fast.run(memo.simple_ops() + program.ops_at, program.nops, memo.constants() + program.consts_at,
-           program.nconsts, program.form, col, row, static_cast<ptrdiff_t>(pos), value);
+  const Simple outcome = fast.run(memo.simple_ops() + program.ops_at, program.nops,
+                                  memo.constants() + program.consts_at, program.nconsts,
+                                  program.form, col, row, static_cast<ptrdiff_t>(pos), value);
+  // An error the record holds already, as simple_error leaves it.
+  if (outcome != Simple::value) {
+    memo.marker_is_code = true;
+    error_flags(st, outcome);
+  }
 }
 
 // The cell at a position of the sweep: recalculated when it is a formula
@@ -336,8 +377,10 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
     if (pos < fast.known()) {
       const FormulaMemo::Entry kept = fast.entries()[pos];
       if (kept.plan_holds(fast.changes()[pos])) {
-        if (try_lean && lean_settles(memo, fast, kept, col, row, pos)) {
-          lean.pos_after = pos + 1;
+        LeanPending next;
+        if (try_lean && lean_settles(memo, fast, kept, col, row, pos, next)) {
+          if (!may_replace(memo, lean, next)) settle_lean(st, memo, fast, lean);
+          lean = next;
           settled = light = true;
         }
         const FormulaMemo::Program& program = memo.program(kept.program());
@@ -394,7 +437,7 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
 // last cell the lean run settled; `tried` says whether the cell it stopped
 // at is one the lean run was tried on. The cells it passes need nothing
 // else of the pass: no store, no drawing, no poll.
-[[gnu::noinline]] int lean_stretch(const FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
+[[gnu::noinline]] int lean_stretch(FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
                                    size_t pos, size_t pos_step, int col, int col_step, int row,
                                    int row_step, int most, int& until_look, LeanPending& lean,
                                    bool& tried) {
@@ -406,9 +449,9 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   if (pos >= known || pos_step == 0) return 0;
   most = static_cast<int>(
       std::min<size_t>(static_cast<size_t>(most), (known - pos + pos_step - 1) / pos_step));
-  tried = false;
+  bool tried_here = false;
   int left = until_look;
-  size_t last = lean.pos_after;
+  LeanPending last = lean;
   int k = 0;
   for (; k < most; ++k, pos += pos_step, col += col_step, row += row_step) {
     const CellEntry entry = index[pos];
@@ -421,14 +464,18 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
     }
     const FormulaMemo::Entry kept = entries[pos];
     if (!kept.plan_holds(changes[pos])) break;
-    tried = true;
-    if (!lean_settles(memo, fast, kept, col, row, pos)) break;
-    tried = false;
-    last = pos + 1;
+    tried_here = true;
+    LeanPending next;
+    if (!lean_settles(memo, fast, kept, col, row, pos, next)) break;
+    tried_here = false;
+    // A cell waiting that must be settled first needs the State.
+    if (!may_replace(memo, last, next)) break;
+    last = next;
     --left;
   }
   until_look = left;
-  lean.pos_after = last;
+  lean = last;
+  tried = tried_here;
   return k;
 }
 

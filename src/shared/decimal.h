@@ -108,7 +108,7 @@ struct ReciprocalTable {
 inline constexpr ReciprocalTable kRecip;
 
 // m / 10^r for m < 2^63.
-inline uint64_t div_p10(uint64_t m, int r) {
+__attribute__((always_inline)) inline uint64_t div_p10(uint64_t m, int r) {
   if (r == 0) return m;
   const u128 p = static_cast<u128>(m) * kRecip.r[r].mul;
   return static_cast<uint64_t>(p >> 64) >> kRecip.r[r].shift;

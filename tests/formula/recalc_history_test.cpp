@@ -498,7 +498,7 @@ TEST(RecalcHistoryTest, UndrawnPassesLeaveWhatTheOrdinaryWayLeaves) {
 TEST(RecalcHistoryTest, UndrawnPassesEndingInAnUnchangedSumLeaveItsRun) {
   std::vector<Step> steps = changes();
   steps.insert(steps.begin() + 1, [](World& w) {
-    w.put_formula(9, 20, "A1*2+B1*3-C1/4");
+    w.put_formula(9, 20, "A1*2+B1*3-B1/4");
     w.put_formula(10, 20, "(A1+B1)/7");
   });
   compare_histories(steps, 32767 + 2048, false);
