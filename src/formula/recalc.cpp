@@ -437,10 +437,15 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
 // last cell the lean run settled; `tried` says whether the cell it stopped
 // at is one the lean run was tried on. The cells it passes need nothing
 // else of the pass: no store, no drawing, no poll.
+// The sweep goes by rows (`kByRows`: the column moves) or by columns (the
+// row moves, the position by `width`).
+template <bool kByRows>
 [[gnu::noinline]] int lean_stretch(FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
-                                   size_t pos, size_t pos_step, int col, int col_step, int row,
-                                   int row_step, int most, int& until_look, LeanPending& lean,
-                                   bool& tried) {
+                                   size_t pos, size_t width, int col, int row, int most,
+                                   int& until_look, LeanPending& lean, bool& tried) {
+  const size_t pos_step = kByRows ? 1 : width;
+  constexpr int col_step = kByRows ? 1 : 0;
+  constexpr int row_step = kByRows ? 0 : 1;
   const CellEntry* index = fast.index();
   const FormulaMemo::Entry* entries = fast.entries();
   const uint32_t* changes = fast.changes();
@@ -563,8 +568,11 @@ void whole_pass(State& st) {
         const int most = std::min(inner + 1, shown_from) - n;
         bool tried = false;
         if (most > 0 && stretching) {
-          const int k = lean_stretch(memo, fast, st.recalc_values == 1, pos, pos_step, col,
-                                     col_step, row, row_step, most, until_look, lean, tried);
+          const bool numbers = st.recalc_values == 1;
+          const int k = by_rows ? lean_stretch<true>(memo, fast, numbers, pos, width, col, row,
+                                                     most, until_look, lean, tried)
+                                : lean_stretch<false>(memo, fast, numbers, pos, width, col, row,
+                                                      most, until_look, lean, tried);
           advance(k);
           if (n > inner) break;
           // A stretch that ends at its first cell is not begun again until
