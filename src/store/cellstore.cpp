@@ -928,6 +928,14 @@ void find_free_block(State& st) {
   // recalculation tries while memory is full).
   const bool known_full = pool_known_full(st);
   if (known_full) {
+    // Blocks taken again since they were freed (by a store, or put back
+    // when a store could not complete) are no longer among them; dropping
+    // them keeps the list to the blocks really free, so that it does not
+    // overflow (and cost a search of the whole pool) while the same few
+    // stores fail again and again, as they do in every recalculation of a
+    // full pool.
+    std::erase_if(st.given_back,
+                  [&](int32_t k) { return k < 1 || k >= normal_end || !block_is_free(st, k); });
     // The block the circular search would reach first: the hint itself
     // (it may lie in the reserve), else the first of those after it, else
     // the first of them.
@@ -935,7 +943,6 @@ void find_free_block(State& st) {
     bool best_after = true;
     for (const int32_t k : st.given_back) {
       if (best == hint) break;
-      if (k < 1 || k >= normal_end || !block_is_free(st, k)) continue;
       const bool after = k >= hint;
       if (best == 0 || (after && !best_after) || (after == best_after && k < best)) {
         best = k;

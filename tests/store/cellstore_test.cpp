@@ -841,7 +841,7 @@ TEST_F(SmallPoolTest, StoresInAFullPoolTakeTheBlocksASearchWould) {
   for (const bool searched : {false, true}) {
     fill();
     ASSERT_EQ(st.store_failed, 1);
-    const std::vector<Step> steps = {
+    std::vector<Step> steps = {
         {1, 1, 3, std::string(150, 'g')},
         {2, 1, 3, std::string(150, 'g')},
         {3, 1, 3, "u"},
@@ -852,6 +852,10 @@ TEST_F(SmallPoolTest, StoresInAFullPoolTakeTheBlocksASearchWould) {
         {col, row, 3, "v"},
         {8, 1, 3, std::string(30, 'j')},
     };
+    // The same stores failing again and again, as a recalculation of a
+    // full pool tries them in every pass.
+    for (int round = 0; round < 2; ++round)
+      for (int16_t c = 10; c <= 49; ++c) steps.push_back({c, 2, 3, std::string(150, 'g')});
     for (size_t i = 0; i < steps.size(); ++i) {
       if (searched) st.full_at_sequence = 0;
       put(steps[i].col, steps[i].row, steps[i].type, steps[i].text);
