@@ -11,13 +11,15 @@
 // waiting (the logo stays up for a while at start-up) do not count. The
 // cost of one pass is the difference between the runs with 101 and with 1
 // press, divided by 100; per formula cell it is that divided by the cells.
-// The first pass after the Load is the difference between the runs with 1
-// and with no press, made in many pairs: from the fastest run of each, and
-// as the median of the pairs. sc gets the same formulas as its own file
-// with n "recalc" commands on its standard input, and is measured the same
-// way. Each run is repeated and the fastest kept; the peak memory (the
-// largest resident size) of each program is shown as well, and the peak
-// of a plain start that loads nothing.
+// The two runs are made in `repeats` pairs one after the other and the
+// median of the pairs' differences is taken (a run's own time varies by
+// about as much as the 100 passes cost). The first pass after the Load is
+// the difference between the runs with 1 and with no press, made in many
+// pairs: from the fastest run of each, and as the median of the pairs. sc
+// gets the same formulas as its own file with n "recalc" commands on its
+// standard input, and is measured the same way as a later pass. The peak
+// memory (the largest resident size) of each program is shown as well, and
+// the peak of a plain start that loads nothing.
 //
 // With "shares", each sheet is also run under callgrind (when valgrind is
 // installed), counting instructions inside the whole pass only, with 1 and
@@ -316,8 +318,8 @@ int main(int argc, char** argv) {
   // show how far it holds.
   const int pairs = std::max(15, 5 * repeats);
   std::printf(
-      "One recalculation pass, %d x %d formula cells, processor time, best of %d runs (the "
-      "first pass: %d pairs of runs)\n",
+      "One recalculation pass, %d x %d formula cells, processor time, median of %d pairs of "
+      "runs (the first pass: %d pairs of runs)\n",
       kCols, kRows, repeats, pairs);
   for (const bool average : {true, false}) {
     const char* title = average ? "(left + up) / 2" : "left + up + 1";
@@ -338,8 +340,17 @@ int main(int argc, char** argv) {
       first.push_back(r1.cpu - r0.cpu);
     }
     std::sort(first.begin(), first.end());
-    for (int i = 0; i < repeats; ++i) m101.add(presses(101));
-    const double pass = (m101.best() - m1.best()) / 100;
+    // A later pass: the median of the differences of runs with 101 and with
+    // 1 press made in pairs, divided by 100, as for sc.
+    std::vector<double> later;
+    for (int i = 0; i < repeats; ++i) {
+      const Result r1 = presses(1);
+      const Result r101 = presses(101);
+      m1.add(r1);
+      m101.add(r101);
+      later.push_back(r101.cpu - r1.cpu);
+    }
+    const double pass = mox::bench::median(later) / 100;
     const double m_ns = pass / cells * 1e9;
     const double first_best = m1.best() - m0.best();
     const long m_peak = std::max({m0.max_rss_kb, m1.max_rss_kb, m101.max_rss_kb});

@@ -117,36 +117,46 @@ inline long sc_peak_kb(const std::string& lets) {
   return kb;
 }
 
+// The median of `v` (not empty).
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // sc's processor time for one recalculation of the sheet whose "let" lines are
-// `lets`: the runs with 101 and with 1 "recalc" command, each the fastest
-// of `repeats`, their difference divided by 100. The largest resident size
-// of the runs in `max_rss_kb`. A negative time when sc is not installed.
+// `lets`: runs with 1 and with 101 "recalc" commands are made in `repeats`
+// pairs, one after the other, and the median of the pairs' differences is
+// divided by 100 (a run's own time varies by about as much as the 100
+// recalculations cost, and a median of differences taken close together
+// holds where the difference of two fastest runs does not). The largest
+// resident size of the runs in `max_rss_kb`. A negative time when sc is not
+// installed.
 inline double sc_recalc_seconds(const std::string& lets, int repeats, long* max_rss_kb = nullptr) {
   const std::string sc = find_sc();
   if (sc.empty()) return -1;
   namespace fs = std::filesystem;
-  const fs::path input = fs::temp_directory_path() / ("bench_sc." + std::to_string(getpid()));
-  long rss = 0;
-  const auto best = [&](int recalcs) {
-    {
-      std::ofstream out(input);
-      out << lets;
-      for (int i = 0; i < recalcs; ++i) out << "recalc\n";
-    }
-    double t = 0;
-    for (int i = 0; i < repeats; ++i) {
-      const PeerRun r = run_sc(sc, input);
-      t = i == 0 ? r.seconds : std::min(t, r.seconds);
-      rss = std::max(rss, r.max_rss_kb);
-    }
-    return t;
+  const auto input = [](int recalcs) {
+    return fs::temp_directory_path() /
+           ("bench_sc." + std::to_string(getpid()) + "." + std::to_string(recalcs));
   };
-  const double one = best(1);
-  const double many = best(101);
+  for (const int recalcs : {1, 101}) {
+    std::ofstream out(input(recalcs));
+    out << lets;
+    for (int i = 0; i < recalcs; ++i) out << "recalc\n";
+  }
+  long rss = 0;
+  std::vector<double> differences;
+  for (int i = 0; i < std::max(1, repeats); ++i) {
+    const PeerRun one = run_sc(sc, input(1));
+    const PeerRun many = run_sc(sc, input(101));
+    differences.push_back(many.seconds - one.seconds);
+    rss = std::max({rss, one.max_rss_kb, many.max_rss_kb});
+  }
   std::error_code ec;
-  fs::remove(input, ec);
+  for (const int recalcs : {1, 101}) fs::remove(input(recalcs), ec);
   if (max_rss_kb != nullptr) *max_rss_kb = rss;
-  return (many - one) / 100;
+  return median(differences) / 100;
 }
 
 }  // namespace mox::bench
