@@ -282,12 +282,12 @@ size_t slots_of(const FormulaMemo& memo, const LeanPending& p) {
 
 // Whether the cell `next` may wait in place of `waiting` without settling
 // it: its run writes no fewer slots. Told without a look at the programs
-// when both are values of one program, as along most rows.
+// when both ran one program to the same end (both values, or errors at the
+// same operator), as along most rows.
 __attribute__((always_inline)) inline bool may_replace(const FormulaMemo& memo,
                                                        const LeanPending& waiting,
                                                        const LeanPending& next) {
-  if (next.program == waiting.program && next.error_slots < 0 && waiting.error_slots < 0)
-    return true;
+  if (next.program == waiting.program && next.error_slots == waiting.error_slots) return true;
   return slots_of(memo, next) >= slots_of(memo, waiting);
 }
 
