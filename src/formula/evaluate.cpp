@@ -703,6 +703,16 @@ void FormulaMemo::set_value(Entry& e, int16_t type, const Decimal& d) {
       type != celltype::text && !d.is_error_marker() && (type != celltype::empty || d.is_zero());
   e.info = (e.info & ~(uint32_t{3} | kPlainNumber)) | (static_cast<uint32_t>(type) & 3) |
            kValueKnown | (plain ? kPlainNumber : 0);
+  mark_rounded(e);
+}
+
+void FormulaMemo::mark_rounded(Entry& e) {
+  e.info &= ~kRounded;
+  if (!e.has_plan() || !e.plain_number()) return;
+  const Decimal value = value_of(e);
+  Decimal rounded = value;
+  ROUND(rounded, e.decimals());
+  if (rounded == value) e.info |= kRounded;
 }
 
 void FormulaMemo::write_marker_now(State& st) {
@@ -778,6 +788,7 @@ bool FormulaMemo::plan(Entry& e, const uint8_t* code, size_t size, int16_t col, 
   const uint32_t d = static_cast<uint32_t>(decimals < 0 ? 0 : decimals > 14 ? 15 : decimals);
   e.info = (e.info & (7 | kPlainNumber)) | kPlan | (error_is_code ? kErrorIsCode : 0) | (d << 5) |
            (program << kProgramShift);
+  mark_rounded(e);
   return true;
 }
 

@@ -184,13 +184,18 @@ class FormulaMemo : public FormulaCache {
     // The value is known and is a number an operator takes as it stands:
     // not text, not the error marker, 0 for an empty cell.
     bool plain_number() const { return (info & kPlainNumber) != 0; }
+    // The entry has a program, and its value is a plain number that
+    // rounding to the program's places leaves as it is: a run whose result,
+    // unrounded, is that value leaves the record as it is.
+    bool rounded() const { return (info & kRounded) != 0; }
     int16_t decimals() const { return static_cast<int16_t>((info >> 5) & 15); }
     uint32_t program() const { return info >> kProgramShift; }
   };
-  static constexpr uint32_t kValueKnown = 4, kPlan = 8, kErrorIsCode = 16, kPlainNumber = 512;
-  // Bits 5 to 8 hold the decimals; program numbers fit the 22 high bits.
-  static constexpr int kProgramShift = 10;
-  static constexpr uint32_t kMostPrograms = (uint32_t{1} << 22) - 1;
+  static constexpr uint32_t kValueKnown = 4, kPlan = 8, kErrorIsCode = 16, kPlainNumber = 512,
+                            kRounded = 1024;
+  // Bits 5 to 8 hold the decimals; program numbers fit the 21 high bits.
+  static constexpr int kProgramShift = 11;
+  static constexpr uint32_t kMostPrograms = (uint32_t{1} << 21) - 1;
 
   static Decimal value_of(const Entry& e) {
     Decimal d;
@@ -290,6 +295,8 @@ class FormulaMemo : public FormulaCache {
   void rebuild();
 
   void write_marker_now(State& st);
+  // Sets the entry's kRounded bit from its value, places and program.
+  static void mark_rounded(Entry& e);
   struct DeferredMarker {
     uint32_t program = 0;
     int16_t col = 0, row = 0;
@@ -448,7 +455,63 @@ class SimpleRun {
     return got;
   }
 
+  // The shape of the program the lean run took last (`any` when it has none
+  // or could not take it).
+  SimpleForm::Shape lean_shape_taken() const {
+    return lean_.form != nullptr ? lean_.form->shape : SimpleForm::any;
+  }
+  // How many origins after (ocol, orow), stepping along its row (`by_rows`)
+  // or its column, still have every cell of that program inside, for an
+  // origin that has.
+  int lean_reach(bool by_rows, int ocol, int orow) const {
+    return by_rows ? lean_.inside.col_hi - ocol : lean_.inside.row_hi - orow;
+  }
+
+  // The value of the program the lean run took last, of the shape
+  // `kShape` (not `any`), for the origin at the index position `origin`
+  // inside: true with the unrounded value when every cell it reads is a
+  // plain number the memo knows and every operator computes. Anything else
+  // (an empty or unknown cell, a text, an error, an overflow, a division by
+  // zero) is false, and is left to run_lean to tell.
+  template <SimpleForm::Shape kShape>
+  __attribute__((always_inline)) bool lean_plain(ptrdiff_t origin, Decimal& result) const {
+    const SimpleOp* ops = lean_.ops;
+    const SimpleOp& first = ops[0];
+    Decimal a, b, r;
+    if (!plain_cell(origin + first.a.delta, a) || !plain_cell(origin + first.b.delta, b))
+      return false;
+    if constexpr (kShape == SimpleForm::two_cells) {
+      return sum_of(first, a, b, result) == Simple::value;
+    } else {
+      if (sum_of(first, a, b, r) != Simple::value) return false;
+      const SimpleOp& second = ops[1];
+      if constexpr (kShape == SimpleForm::two_cells_by_constant) {
+        try {
+          return second.divisor.divide(r, result);
+        } catch (const Trap&) {
+          return false;
+        }
+      } else {
+        if constexpr (kShape == SimpleForm::two_cells_constant) {
+          b = lean_.consts[second.b.at];
+        } else {
+          if (!plain_cell(origin + second.b.delta, b)) return false;
+        }
+        return sum_of(second, r, b, result) == Simple::value;
+      }
+    }
+  }
+
  private:
+  // A cell inside that the memo knows to hold a plain number, into `out`.
+  __attribute__((always_inline)) bool plain_cell(ptrdiff_t at, Decimal& out) const {
+    const size_t pos = static_cast<size_t>(at);
+    const FormulaMemo::Entry& e = entries_[pos];
+    if (e.change != changes_[pos] || !e.plain_number()) return false;
+    out = FormulaMemo::value_of(e);
+    return true;
+  }
+
   // The operator `o` (not a division by a constant) on a and b into `r`:
   // value, the overflow of a sum, or other for a division by zero. Any
   // other error is raised.

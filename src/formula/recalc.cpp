@@ -439,6 +439,59 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
 // else of the pass: no store, no drawing, no poll.
 // The sweep goes by rows (`kByRows`: the column moves) or by columns (the
 // row moves, the position by `width`).
+// The cells after a value cell that the lean run has just settled, along the
+// inner loop (by rows: the column moves; else the row, the position by
+// `width`), from (col, row) at the position `pos`, at most `most`, while
+// each is a formula cell of the same program, whose record is unchanged and
+// whose result, rounded, is the value its record holds, every cell it reads
+// a plain number: a replicated range, taken by a loop made for its
+// program's shape `kShape`. Returns how many it passed. The last of them
+// waits as the cell before did; two values of one program write the same
+// slots, so none of them needs the State meanwhile. The cell it stops at is
+// left to the general step, which tells what it is.
+template <bool kByRows, SimpleForm::Shape kShape>
+[[gnu::noinline]] int lean_along(const SimpleRun& fast, uint32_t program, size_t pos, size_t width,
+                                 int most) {
+  const size_t pos_step = kByRows ? 1 : width;
+  const CellEntry* index = fast.index();
+  const FormulaMemo::Entry* entries = fast.entries();
+  const uint32_t* changes = fast.changes();
+  int k = 0;
+  for (; k < most; ++k, pos += pos_step) {
+    if (index[pos] <= 0) break;
+    const FormulaMemo::Entry kept = entries[pos];
+    if (!kept.plan_holds(changes[pos]) || kept.program() != program) break;
+    Decimal value;
+    if (!fast.lean_plain<kShape>(static_cast<ptrdiff_t>(pos), value)) break;
+    const Decimal old = FormulaMemo::value_of(kept);
+    // A value the record holds, already rounded to the places, needs no
+    // rounding again.
+    if (kept.rounded() && value == old) continue;
+    ROUND(value, kept.decimals());
+    if (old.is_error_marker() || !(value == old)) break;
+  }
+  return k;
+}
+
+// lean_along for the shape of the program the lean run took last.
+template <bool kByRows>
+int lean_along_shape(const SimpleRun& fast, uint32_t program, size_t pos, size_t width, int most) {
+  switch (fast.lean_shape_taken()) {
+    case SimpleForm::two_cells:
+      return lean_along<kByRows, SimpleForm::two_cells>(fast, program, pos, width, most);
+    case SimpleForm::two_cells_constant:
+      return lean_along<kByRows, SimpleForm::two_cells_constant>(fast, program, pos, width, most);
+    case SimpleForm::three_cells:
+      return lean_along<kByRows, SimpleForm::three_cells>(fast, program, pos, width, most);
+    case SimpleForm::two_cells_by_constant:
+      return lean_along<kByRows, SimpleForm::two_cells_by_constant>(fast, program, pos, width,
+                                                                    most);
+    case SimpleForm::any:
+      break;
+  }
+  return 0;
+}
+
 template <bool kByRows>
 [[gnu::noinline]] int lean_stretch(FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
                                    size_t pos, size_t width, int col, int row, int most,
@@ -477,6 +530,18 @@ template <bool kByRows>
     if (!may_replace(memo, last, next)) break;
     last = next;
     --left;
+    if (next.error_slots >= 0) continue;
+    // A replicated range goes on with the same program.
+    const int along = std::min({most - k - 1, left, fast.lean_reach(kByRows, col, row)});
+    if (along <= 0) continue;
+    const int m = lean_along_shape<kByRows>(fast, next.program, pos + pos_step, width, along);
+    if (m == 0) continue;
+    k += m;
+    pos += static_cast<size_t>(m) * pos_step;
+    col += m * col_step;
+    row += m * row_step;
+    left -= m;
+    last.pos_after = pos + 1;
   }
   until_look = left;
   lean = last;

@@ -247,6 +247,7 @@ class World : public FormulaTest {
   using FormulaTest::put_number;
   using FormulaTest::put_text;
   using FormulaTest::st;
+  using FormulaTest::value_at;
 
   void pass() {
     drawer.seen.clear();
@@ -574,6 +575,100 @@ TEST(RecalcHistoryTest, FarReferencesOnAWideWorksheetMatchTheOrdinaryWay) {
       },
       wide,
   });
+}
+
+// Replicated formulas of each shape the pass computes straight, along rows
+// and over a block read by rows and by columns, and then, in the middle of
+// them, cells that need more: a changed operand, a value held unrounded (as
+// a Load leaves a stale one), a text, an empty cell, a sum past the largest
+// number, another formula, a cell with its own places.
+TEST(RecalcHistoryTest, ReplicatedFormulasMatchTheOrdinaryWay) {
+  // The formula at (c, r) from `shape`, with L its left neighbour, U the
+  // cell above and T the cell of row 30 in its column.
+  const auto formula = [](const std::string& shape, int16_t c, int16_t r) {
+    std::string f;
+    for (const char x : shape) {
+      if (x == 'L')
+        f += col_letters(c - 1) + std::to_string(r);
+      else if (x == 'U')
+        f += col_letters(c) + std::to_string(r - 1);
+      else if (x == 'T')
+        f += col_letters(c) + "30";
+      else
+        f += x;
+    }
+    return f;
+  };
+  const auto fill_replicated = [formula](World& w) {
+    for (int16_t c = 1; c <= 20; ++c) {
+      w.put_number(c, 30, (std::to_string(c) + ".125").c_str());
+      w.put_number(c, 39, (std::to_string(c) + ".5").c_str());
+    }
+    const char* rows[] = {"L+U", "(L+U)/2", "L+U+1", "L-U+T"};
+    for (int16_t r = 31; r <= 34; ++r) {
+      w.put_number(1, r, "1.75");
+      for (int16_t c = 2; c <= 14; ++c) w.put_formula(c, r, formula(rows[r - 31], c, r));
+    }
+    for (int16_t r = 40; r <= 47; ++r) {
+      w.put_number(1, r, "2.25");
+      w.put_number(11, r, "-1.5");
+      for (int16_t c = 2; c <= 10; ++c) w.put_formula(c, r, formula("(L+U)/2", c, r));
+      for (int16_t c = 12; c <= 20; ++c) w.put_formula(c, r, formula("L+U", c, r));
+    }
+  };
+  // A formula cell stored as a Load stores it, holding the exact sum of its
+  // operands as they are now, before rounding.
+  const auto unrounded = [](World& w, int16_t c, int16_t r, const std::string& f, Decimal sum) {
+    const std::string code = w.code_of(f);
+    w.put(c, r, 1, w.enc(f), sum, code);
+    w.st.cell_decimals = -1;
+    keep_compiled(w.st, c, r, code);
+  };
+  const std::vector<Step> steps = {
+      fill_replicated,
+      [](World& w) {
+        w.put_number(6, 30, "100.5");
+        w.put_number(5, 39, "-7.25");
+      },
+      [unrounded, formula](World& w) {
+        unrounded(w, 7, 31, formula("L+U", 7, 31), w.value_at(6, 31) + w.value_at(7, 30));
+        unrounded(w, 15, 43, formula("L+U", 15, 43), w.value_at(14, 43) + w.value_at(15, 42));
+      },
+      [](World& w) { w.put_text(8, 30, "text"); },
+      [](World& w) {
+        w.put(9, 30, 0, "");
+        w.put(16, 39, 0, "");
+      },
+      [](World& w) {
+        w.put_number(10, 30, "9E62");
+        w.put_number(11, 30, "9E62");
+      },
+      // Another program among the replicated ones, and one of the same
+      // value that writes more number slots than any after it.
+      [](World& w) {
+        w.put_formula(5, 31, "D31*E30");
+        w.put_formula(15, 47, "N47+O46+0*0*0*0*0");
+      },
+      [](World& w) {
+        RETRIEVE(w.st, 4, 32);
+        w.st.cell_decimals = 0;
+        pack_format_words(w.st);
+        UPDATE(w.st, 4, 32);
+      },
+      [](World& w) {
+        w.st.calc_by_rows = 0;
+        w.put_number(1, 42, "-3");
+      },
+      [unrounded, formula](World& w) {
+        unrounded(w, 5, 45, formula("(L+U)/2", 5, 45),
+                  (w.value_at(4, 45) + w.value_at(5, 44)) / Decimal::from_int(2));
+        w.put_number(13, 39, "0.001");
+      },
+      [](World& w) { w.st.glob_decimals = 4; },
+  };
+  compare_histories(steps);
+  // Undrawn, the cells go by in stretches.
+  compare_histories(steps, 32767 + 2048, false);
 }
 
 }  // namespace
