@@ -15,7 +15,11 @@
 // median of the pairs' differences is taken (a run's own time varies by
 // about as much as the 100 passes cost). The first pass after the Load is
 // the difference between the runs with 1 and with no press, made in many
-// pairs: from the fastest run of each, and as the median of the pairs. sc
+// pairs: from the fastest run of each, and as the median of the pairs. It
+// is taken with the loaded sheet shown before the press, as a user sees it
+// (the press is typed on the terminal once the program waits for a key),
+// and with every key from KEYIN, where the first showing of the loaded
+// sheet falls into the pass. sc
 // gets the same formulas as its own file with n "recalc" commands on its
 // standard input, and is measured the same way as a later pass. The peak
 // memory (the largest resident size) of each program is shown as well, and
@@ -24,7 +28,9 @@
 // With "shares", each sheet is also run under callgrind (when valgrind is
 // installed), counting instructions inside the whole pass only, with 1 and
 // with 21 presses: the difference divided by 20 is what one later pass
-// executes, and of that the share of its fixed costs (the status message
+// executes (the run with 1 press counts the first pass, which is shown
+// against it, as is the first pass of a run with the press typed once the
+// sheet is shown), and of that the share of its fixed costs (the status message
 // and the showing of the screen it brings, the keyboard poll, the clock
 // reads, the redraw of the recalculated cells in the window and the
 // progress address) is shown. Callgrind runs the program some 50 times
@@ -159,8 +165,26 @@ struct Result {
 // The longest a run may take before it is stopped.
 constexpr auto kRunLimit = std::chrono::minutes(10);
 
-// Runs argv in a pseudo-terminal (its output drained), in `dir`.
-Result run_in_pty(const std::vector<std::string>& argv, const fs::path& dir) {
+// Whether the process is asleep (blocked, as in the wait for a key) rather
+// than running.
+bool asleep(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(f, s);
+  const size_t name_end = s.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < s.size() && s[name_end + 2] == 'S';
+}
+
+// The text the program shows once a sheet of this benchmark is loaded: the
+// contents of A1 on the status line.
+constexpr const char* kLoadedMark = "1+0";
+
+// Runs argv in a pseudo-terminal (its output drained), in `dir`. `typed`,
+// when not empty, is typed on the terminal once the program has shown
+// `kLoadedMark` and then waits for a key (it is asleep and has shown nothing
+// for a while), as a user types after looking at the loaded sheet.
+Result run_in_pty(const std::vector<std::string>& argv, const fs::path& dir,
+                  const std::string& typed = "") {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -182,10 +206,31 @@ Result run_in_pty(const std::vector<std::string>& argv, const fs::path& dir) {
   int status = 0;
   rusage ru{};
   bool ended = false;
+  bool sent = typed.empty();
+  auto shown_at = Clock::now();
+  // The output so far while `typed` waits, its end kept for a mark cut
+  // between two reads.
+  std::string shown;
+  bool loaded = false;
   while (!ended) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    if (poll(&p, 1, sent ? 100 : 20) > 0) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      shown_at = Clock::now();
+      if (!sent && !loaded) {
+        shown.append(buf, static_cast<size_t>(n));
+        loaded = shown.find(kLoadedMark) != std::string::npos;
+        if (shown.size() > 64) shown.erase(0, shown.size() - 64);
+      }
+    }
     ended = wait4(pid, &status, WNOHANG, &ru) == pid;
+    if (!ended && !sent && loaded && Clock::now() - shown_at > std::chrono::milliseconds(150) &&
+        asleep(pid)) {
+      if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        kill(pid, SIGKILL);
+      sent = true;
+    }
     // Keys that went astray leave the program waiting for more.
     if (!ended && Clock::now() - t0 > kRunLimit) {
       std::fprintf(stderr, "bench_program: a run took too long and was stopped: %s\n",
@@ -258,6 +303,19 @@ void show_shares(const fs::path& moxtab, const fs::path& dir, const std::string&
   const double pass = static_cast<double>(totals[1] - totals[0]) / kPasses;
   std::printf("  one later pass under callgrind: %.0f instructions, %.1f per formula cell\n", pass,
               pass / cells);
+  // The first pass: what the run with one press counted, with all keys
+  // from KEYIN, and with the press typed once the loaded sheet is shown.
+  const fs::path first_out = dir / "callgrind.first";
+  run_in_pty({valgrind, "--tool=callgrind", "--callgrind-out-file=" + first_out.string(),
+              "--toggle-collect=mox::RECALC(mox::State&)", moxtab.string(),
+              size_statements + "/KEYIN /lSHEET[13]a"},
+             dir, "!/qy");
+  long long shown_first = 0;
+  inclusive_instructions(first_out, {}, &shown_first);
+  std::printf(
+      "  the first pass after the Load under callgrind: %.2f times a later pass with the sheet "
+      "shown first, %.2f with all keys from KEYIN\n",
+      static_cast<double>(shown_first) / pass, static_cast<double>(totals[0]) / pass);
   double fixed = 0;
   for (size_t i = 0; i < std::size(parts); ++i) {
     const double part = static_cast<double>(sums[1][i] - sums[0][i]) / kPasses;
@@ -316,6 +374,13 @@ int main(int argc, char** argv) {
   // the fastest run of each kind (disturbances only ever add time), and as
   // the median of the pairs' differences with the middle half of them, to
   // show how far it holds.
+  //
+  // It is taken in two ways. As a user meets it, the loaded sheet is on the
+  // screen before "!" is pressed: the Load's keys come from KEYIN, and the
+  // rest is typed once the program waits for a key. With every key from
+  // KEYIN, the program never waits between the Load and "!", so the first
+  // showing of the loaded sheet (a whole screen, where a later pass shows
+  // only what changed) falls into the pass; that figure is shown as well.
   const int pairs = std::max(15, 5 * repeats);
   std::printf(
       "One recalculation pass, %d x %d formula cells, processor time, median of %d pairs of "
@@ -330,18 +395,27 @@ int main(int argc, char** argv) {
     const auto presses = [&](int n) {
       return keyin("/lSHEET[13]a" + std::string(static_cast<size_t>(n), '!') + "/qy");
     };
-    Runs m0, m1, m101;
-    std::vector<double> first;
+    // The Load from KEYIN; `typed` typed once the loaded sheet is shown.
+    const auto after_showing = [&](const std::string& typed) {
+      return run_in_pty({moxtab.string(), size_statements + "/KEYIN /lSHEET[13]a"}, dir, typed);
+    };
+    struct FirstPass {
+      Runs m0, m1;
+      std::vector<double> differences;
+    };
+    FirstPass shown, keyed;
     for (int i = 0; i < pairs; ++i) {
-      const Result r0 = presses(0);
-      const Result r1 = presses(1);
-      m0.add(r0);
-      m1.add(r1);
-      first.push_back(r1.cpu - r0.cpu);
+      for (FirstPass* f : {&shown, &keyed}) {
+        const Result r0 = f == &shown ? after_showing("/qy") : presses(0);
+        const Result r1 = f == &shown ? after_showing("!/qy") : presses(1);
+        f->m0.add(r0);
+        f->m1.add(r1);
+        f->differences.push_back(r1.cpu - r0.cpu);
+      }
     }
-    std::sort(first.begin(), first.end());
     // A later pass: the median of the differences of runs with 101 and with
     // 1 press made in pairs, divided by 100, as for sc.
+    Runs m1, m101;
     std::vector<double> later;
     for (int i = 0; i < repeats; ++i) {
       const Result r1 = presses(1);
@@ -352,14 +426,19 @@ int main(int argc, char** argv) {
     }
     const double pass = mox::bench::median(later) / 100;
     const double m_ns = pass / cells * 1e9;
-    const double first_best = m1.best() - m0.best();
-    const long m_peak = std::max({m0.max_rss_kb, m1.max_rss_kb, m101.max_rss_kb});
+    const long m_peak = std::max({keyed.m0.max_rss_kb, keyed.m1.max_rss_kb, shown.m1.max_rss_kb,
+                                  m1.max_rss_kb, m101.max_rss_kb});
     std::printf("%s:\n", title);
-    std::printf(
-        "  moxtab, first pass after the Load: %7.1f ns per formula cell, %.2f times a later pass "
-        "(pairs: median %.2f, middle half %.2f to %.2f)\n",
-        first_best / cells * 1e9, first_best / pass, first[first.size() / 2] / pass,
-        first[first.size() / 4] / pass, first[first.size() * 3 / 4] / pass);
+    for (FirstPass* f : {&shown, &keyed}) {
+      std::vector<double>& d = f->differences;
+      std::sort(d.begin(), d.end());
+      const double best = f->m1.best() - f->m0.best();
+      std::printf(
+          "  moxtab, first pass after the Load%s: %7.1f ns per formula cell, %.2f times a later "
+          "pass (pairs: median %.2f, middle half %.2f to %.2f)\n",
+          f == &shown ? ", the sheet shown first" : ", all keys from KEYIN", best / cells * 1e9,
+          best / pass, d[d.size() / 2] / pass, d[d.size() / 4] / pass, d[d.size() * 3 / 4] / pass);
+    }
     std::printf(
         "  moxtab: %7.1f ns per formula cell (runs %.3f s and %.3f s of processor time, %.2f s "
         "and %.2f s of wall time), peak %ld KB\n",

@@ -427,18 +427,6 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   return light;
 }
 
-// The cells of the sweep from (col, row) at the index position `pos` on,
-// stepping along the inner loop, at most `most` positions, while each is
-// empty, a number cell left as it is (unless `recalc_numbers`), or a
-// formula cell the lean run settles with its record as it is; it stops at
-// any other cell, and before a cell that is not empty once `until_look`
-// light cells have gone by. Returns how many positions it passed; each
-// cell that was not empty counts one off `until_look`, and `lean` holds the
-// last cell the lean run settled; `tried` says whether the cell it stopped
-// at is one the lean run was tried on. The cells it passes need nothing
-// else of the pass: no store, no drawing, no poll.
-// The sweep goes by rows (`kByRows`: the column moves) or by columns (the
-// row moves, the position by `width`).
 // The cells after a value cell that the lean run has just settled, along the
 // inner loop (by rows: the column moves; else the row, the position by
 // `width`), from (col, row) at the position `pos`, at most `most`, while
@@ -492,10 +480,23 @@ int lean_along_shape(const SimpleRun& fast, uint32_t program, size_t pos, size_t
   return 0;
 }
 
+// The cells of the sweep from (col, row) at the index position `pos` on,
+// stepping along the inner loop, at most `most` positions, while each is
+// empty, a number cell left as it is (unless `recalc_numbers`), or a
+// formula cell the lean run settles with its record as it is; it stops at
+// any other cell, and before a cell that is not empty once `until_look`
+// light cells have gone by. Returns how many positions it passed; each
+// cell that was not empty counts one off `until_look`, and `lean` holds the
+// last cell the lean run settled; `tried` says whether the cell it stopped
+// at is one the lean run was tried on. The cells it passes need nothing
+// else of the pass: no store, no drawing, no poll; a waiting cell that must
+// be settled before the next is settled on the way.
+// The sweep goes by rows (`kByRows`: the column moves) or by columns (the
+// row moves, the position by `width`).
 template <bool kByRows>
-[[gnu::noinline]] int lean_stretch(FormulaMemo& memo, SimpleRun& fast, bool recalc_numbers,
-                                   size_t pos, size_t width, int col, int row, int most,
-                                   int& until_look, LeanPending& lean, bool& tried) {
+[[gnu::noinline]] int lean_stretch(State& st, FormulaMemo& memo, SimpleRun& fast,
+                                   bool recalc_numbers, size_t pos, size_t width, int col, int row,
+                                   int most, int& until_look, LeanPending& lean, bool& tried) {
   const size_t pos_step = kByRows ? 1 : width;
   constexpr int col_step = kByRows ? 1 : 0;
   constexpr int row_step = kByRows ? 0 : 1;
@@ -526,8 +527,7 @@ template <bool kByRows>
     LeanPending next;
     if (!lean_settles(memo, fast, kept, col, row, pos, next)) break;
     tried_here = false;
-    // A cell waiting that must be settled first needs the State.
-    if (!may_replace(memo, last, next)) break;
+    if (!may_replace(memo, last, next)) settle_lean(st, memo, fast, last);
     last = next;
     --left;
     if (next.error_slots >= 0) continue;
@@ -634,9 +634,9 @@ void whole_pass(State& st) {
         bool tried = false;
         if (most > 0 && stretching) {
           const bool numbers = st.recalc_values == 1;
-          const int k = by_rows ? lean_stretch<true>(memo, fast, numbers, pos, width, col, row,
+          const int k = by_rows ? lean_stretch<true>(st, memo, fast, numbers, pos, width, col, row,
                                                      most, until_look, lean, tried)
-                                : lean_stretch<false>(memo, fast, numbers, pos, width, col, row,
+                                : lean_stretch<false>(st, memo, fast, numbers, pos, width, col, row,
                                                       most, until_look, lean, tried);
           advance(k);
           if (n > inner) break;
