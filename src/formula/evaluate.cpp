@@ -264,9 +264,14 @@ void compile_simple(const Op* ops, size_t n, const Operand& last, const Decimal*
   const auto result_of = [](const SimpleArg& a, int i) {
     return a.from == SimpleArg::result && a.at == i;
   };
-  if (n == 0 || n > 2 || !sum(out[0]) || !cell(out[0].a) || !cell(out[0].b) ||
+  if (n == 0 || n > 2 || !sum(out[0]) || !cell(out[0].a) ||
       !result_of(form.last, static_cast<int>(n) - 1))
     return;
+  if (n == 1 && out[0].b.from == SimpleArg::constant) {
+    form.shape = SimpleForm::cell_constant;
+    return;
+  }
+  if (!cell(out[0].b)) return;
   if (n == 1) {
     form.shape = SimpleForm::two_cells;
     return;

@@ -112,11 +112,18 @@ struct SimpleForm {
   bool cells = false;
   bool lean = false;  // few enough operators for the lean run
   // The commonest programs have a shape the lean run computes straight,
-  // without stepping through the operators: a sum or difference of two
-  // cells (the first operator), perhaps followed by the sum or difference
-  // with a constant or a third cell, or by the division by a constant (the
-  // second operator).
-  enum Shape : uint8_t { any, two_cells, two_cells_constant, three_cells, two_cells_by_constant };
+  // without stepping through the operators: a cell plus or minus a
+  // constant, or a sum or difference of two cells (the first operator),
+  // perhaps followed by the sum or difference with a constant or a third
+  // cell, or by the division by a constant (the second operator).
+  enum Shape : uint8_t {
+    any,
+    cell_constant,
+    two_cells,
+    two_cells_constant,
+    three_cells,
+    two_cells_by_constant
+  };
   Shape shape = any;
   int32_t dc_lo = 0, dc_hi = 0, dr_lo = 0, dr_hi = 0;
   int32_t width = 0;  // the index width (`index_cols`) the deltas are for
@@ -440,7 +447,7 @@ class SimpleRun {
   __attribute__((always_inline)) Simple run_lean(const FormulaMemo& memo, uint32_t id, int ocol,
                                                  int orow, ptrdiff_t origin, Decimal& result,
                                                  size_t& error_slots) {
-    if (id != lean_.id) take_lean(memo, id);
+    prepare_lean(memo, id);
     if (!lean_.inside.contain(ocol, orow)) return Simple::other;
     const SimpleForm& form = *lean_.form;
     const SimpleOp* ops = lean_.ops;
@@ -455,63 +462,107 @@ class SimpleRun {
     return got;
   }
 
-  // The shape of the program the lean run took last (`any` when it has none
-  // or could not take it).
+  // Makes ready what the lean run needs of the program `id`. The last two
+  // programs are kept, so that cells of two programs in turn (the first
+  // column of a row and the rest) do not take them again each time.
+  __attribute__((always_inline)) void prepare_lean(const FormulaMemo& memo, uint32_t id) {
+    if (__builtin_expect(id == lean_.id, 1)) return;
+    std::swap(lean_, lean_before_);
+    if (id != lean_.id) take_lean(memo, id);
+  }
+  // The shape of the program made ready last (`any` when it has none or
+  // cannot take the lean run).
   SimpleForm::Shape lean_shape_taken() const {
     return lean_.form != nullptr ? lean_.form->shape : SimpleForm::any;
   }
-  // How many origins after (ocol, orow), stepping along its row (`by_rows`)
-  // or its column, still have every cell of that program inside, for an
-  // origin that has.
-  int lean_reach(bool by_rows, int ocol, int orow) const {
-    return by_rows ? lean_.inside.col_hi - ocol : lean_.inside.row_hi - orow;
+  // How many origins from (ocol, orow) on, stepping along its row
+  // (`by_rows`) or its column, have every cell of that program inside: 0
+  // when (ocol, orow) has not.
+  int lean_inside_from(bool by_rows, int ocol, int orow) const {
+    if (!lean_.inside.contain(ocol, orow)) return 0;
+    return 1 + (by_rows ? lean_.inside.col_hi - ocol : lean_.inside.row_hi - orow);
   }
 
-  // The value of the program the lean run took last, of the shape
-  // `kShape` (not `any`), for the origin at the index position `origin`
-  // inside: true with the unrounded value when every cell it reads is a
-  // plain number the memo knows and every operator computes. Anything else
-  // (an empty or unknown cell, a text, an error, an overflow, a division by
-  // zero) is false, and is left to run_lean to tell.
-  template <SimpleForm::Shape kShape>
-  __attribute__((always_inline)) bool lean_plain(ptrdiff_t origin, Decimal& result) const {
-    const SimpleOp* ops = lean_.ops;
-    const SimpleOp& first = ops[0];
-    Decimal a, b, r;
-    if (!plain_cell(origin + first.a.delta, a) || !plain_cell(origin + first.b.delta, b))
-      return false;
-    if constexpr (kShape == SimpleForm::two_cells) {
-      return sum_of(first, a, b, result) == Simple::value;
-    } else {
-      if (sum_of(first, a, b, r) != Simple::value) return false;
-      const SimpleOp& second = ops[1];
-      if constexpr (kShape == SimpleForm::two_cells_by_constant) {
-        try {
-          return second.divisor.divide(r, result);
-        } catch (const Trap&) {
-          return false;
-        }
+  // The program made ready last, of a shape (not `any`), taken apart for a
+  // loop over the cells of a replicated range: the offsets of its cells'
+  // index positions, whether each operator subtracts, its constant or
+  // divisor, and the tables its cells are read from.
+  struct PlainShape {
+    ptrdiff_t da = 0, db = 0, dc = 0;  // the first, second and third cell
+    bool sub1 = false, sub2 = false;   // the first and second operator subtract
+    Decimal constant;
+    const Divisor* divisor = nullptr;
+    const FormulaMemo::Entry* entries = nullptr;
+    const uint32_t* changes = nullptr;
+
+    // The value of the program for the origin at the index position
+    // `origin` (inside): true with the unrounded value when every cell it
+    // reads is a plain number the memo knows and every operator computes.
+    // Anything else (an empty or unknown cell, a text, an error, an
+    // overflow, a division by zero) is false, and is left to run_lean to
+    // tell.
+    template <SimpleForm::Shape kShape>
+    __attribute__((always_inline)) bool value(ptrdiff_t origin, Decimal& result) const {
+      Decimal a, b, r;
+      if (!cell(origin + da, a)) return false;
+      if constexpr (kShape == SimpleForm::cell_constant) {
+        return sum(sub1, a, constant, result);
       } else {
-        if constexpr (kShape == SimpleForm::two_cells_constant) {
-          b = lean_.consts[second.b.at];
+        if (!cell(origin + db, b)) return false;
+        if constexpr (kShape == SimpleForm::two_cells) {
+          return sum(sub1, a, b, result);
         } else {
-          if (!plain_cell(origin + second.b.delta, b)) return false;
+          if (!sum(sub1, a, b, r)) return false;
+          if constexpr (kShape == SimpleForm::two_cells_by_constant) {
+            try {
+              return divisor->divide(r, result);
+            } catch (const Trap&) {
+              return false;
+            }
+          } else if constexpr (kShape == SimpleForm::two_cells_constant) {
+            return sum(sub2, r, constant, result);
+          } else {
+            return cell(origin + dc, b) && sum(sub2, r, b, result);
+          }
         }
-        return sum_of(second, r, b, result) == Simple::value;
       }
     }
+
+   private:
+    __attribute__((always_inline)) bool cell(ptrdiff_t at, Decimal& out) const {
+      const size_t pos = static_cast<size_t>(at);
+      const FormulaMemo::Entry& e = entries[pos];
+      if (e.change != changes[pos] || !e.plain_number()) return false;
+      out = FormulaMemo::value_of(e);
+      return true;
+    }
+    __attribute__((always_inline)) static bool sum(bool sub, const Decimal& a, const Decimal& b,
+                                                   Decimal& r) {
+      return sub ? try_sub(a, b, r) : try_add(a, b, r);
+    }
+  };
+  PlainShape plain_shape() const {
+    PlainShape p;
+    const SimpleOp* ops = lean_.ops;
+    p.entries = entries_;
+    p.changes = changes_;
+    p.da = ops[0].a.delta;
+    p.sub1 = ops[0].op == op::sub;
+    const SimpleForm::Shape shape = lean_shape_taken();
+    if (shape == SimpleForm::cell_constant) {
+      p.constant = lean_.consts[ops[0].b.at];
+      return p;
+    }
+    p.db = ops[0].b.delta;
+    if (shape == SimpleForm::two_cells) return p;
+    p.sub2 = ops[1].op == op::sub;
+    if (shape == SimpleForm::two_cells_by_constant) p.divisor = &ops[1].divisor;
+    if (shape == SimpleForm::two_cells_constant) p.constant = lean_.consts[ops[1].b.at];
+    if (shape == SimpleForm::three_cells) p.dc = ops[1].b.delta;
+    return p;
   }
 
  private:
-  // A cell inside that the memo knows to hold a plain number, into `out`.
-  __attribute__((always_inline)) bool plain_cell(ptrdiff_t at, Decimal& out) const {
-    const size_t pos = static_cast<size_t>(at);
-    const FormulaMemo::Entry& e = entries_[pos];
-    if (e.change != changes_[pos] || !e.plain_number()) return false;
-    out = FormulaMemo::value_of(e);
-    return true;
-  }
-
   // The operator `o` (not a division by a constant) on a and b into `r`:
   // value, the overflow of a sum, or other for a division by zero. Any
   // other error is raised.
@@ -568,6 +619,8 @@ class SimpleRun {
     Decimal a, b, r;
     Simple got = lean_cell(origin + first.a.delta, a);
     if (got != Simple::value) return got;
+    if (form.shape == SimpleForm::cell_constant)
+      return sum_of(first, a, consts[first.b.at], result);
     got = lean_cell(origin + first.b.delta, b);
     if (got != Simple::value) return got;
     if (form.shape == SimpleForm::two_cells) return sum_of(first, a, b, result);
@@ -754,7 +807,7 @@ class SimpleRun {
   const uint32_t* changes_;
   const FormulaMemo::Entry* entries_;
   size_t known_;
-  LeanProgram lean_;
+  LeanProgram lean_, lean_before_;
 };
 
 inline void SimpleRun::take_lean(const FormulaMemo& memo, uint32_t id) {

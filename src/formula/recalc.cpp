@@ -427,16 +427,15 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
   return light;
 }
 
-// The cells after a value cell that the lean run has just settled, along the
-// inner loop (by rows: the column moves; else the row, the position by
-// `width`), from (col, row) at the position `pos`, at most `most`, while
-// each is a formula cell of the same program, whose record is unchanged and
-// whose result, rounded, is the value its record holds, every cell it reads
-// a plain number: a replicated range, taken by a loop made for its
-// program's shape `kShape`. Returns how many it passed. The last of them
-// waits as the cell before did; two values of one program write the same
-// slots, so none of them needs the State meanwhile. The cell it stops at is
-// left to the general step, which tells what it is.
+// The formula cells of one program from (col, row) at the position `pos`
+// on, along the inner loop (by rows: the column moves; else the row, the
+// position by `width`), at most `most`, every one inside for that program
+// (made ready in `fast`), while each record is unchanged and each result,
+// rounded, is the value its record holds, every cell it reads a plain
+// number: a replicated range, taken by a loop made for its program's shape
+// `kShape`. Returns how many it passed. Values of one program write the
+// same slots, so only the last of them needs to wait to be settled. The
+// cell it stops at is left to the general step, which tells what it is.
 template <bool kByRows, SimpleForm::Shape kShape>
 [[gnu::noinline]] int lean_along(const SimpleRun& fast, uint32_t program, size_t pos, size_t width,
                                  int most) {
@@ -444,13 +443,14 @@ template <bool kByRows, SimpleForm::Shape kShape>
   const CellEntry* index = fast.index();
   const FormulaMemo::Entry* entries = fast.entries();
   const uint32_t* changes = fast.changes();
+  const SimpleRun::PlainShape shape = fast.plain_shape();
   int k = 0;
   for (; k < most; ++k, pos += pos_step) {
     if (index[pos] <= 0) break;
     const FormulaMemo::Entry kept = entries[pos];
     if (!kept.plan_holds(changes[pos]) || kept.program() != program) break;
     Decimal value;
-    if (!fast.lean_plain<kShape>(static_cast<ptrdiff_t>(pos), value)) break;
+    if (!shape.value<kShape>(static_cast<ptrdiff_t>(pos), value)) break;
     const Decimal old = FormulaMemo::value_of(kept);
     // A value the record holds, already rounded to the places, needs no
     // rounding again.
@@ -465,6 +465,8 @@ template <bool kByRows, SimpleForm::Shape kShape>
 template <bool kByRows>
 int lean_along_shape(const SimpleRun& fast, uint32_t program, size_t pos, size_t width, int most) {
   switch (fast.lean_shape_taken()) {
+    case SimpleForm::cell_constant:
+      return lean_along<kByRows, SimpleForm::cell_constant>(fast, program, pos, width, most);
     case SimpleForm::two_cells:
       return lean_along<kByRows, SimpleForm::two_cells>(fast, program, pos, width, most);
     case SimpleForm::two_cells_constant:
@@ -511,6 +513,9 @@ template <bool kByRows>
   bool tried_here = false;
   int left = until_look;
   LeanPending last = lean;
+  // A program whose loop made for its shape stopped at its first cell is
+  // not tried that way again until the lean run gives it a value.
+  uint32_t along_stopped = 0;
   int k = 0;
   for (; k < most; ++k, pos += pos_step, col += col_step, row += row_step) {
     const CellEntry entry = index[pos];
@@ -523,25 +528,34 @@ template <bool kByRows>
     }
     const FormulaMemo::Entry kept = entries[pos];
     if (!kept.plan_holds(changes[pos])) break;
+    const uint32_t program = kept.program();
+    if (program != along_stopped) {
+      // A replicated range goes by in the loop made for its shape.
+      fast.prepare_lean(memo, program);
+      const int along = std::min({most - k, left, fast.lean_inside_from(kByRows, col, row)});
+      const int m = along > 0 ? lean_along_shape<kByRows>(fast, program, pos, width, along) : 0;
+      if (m > 0) {
+        const size_t end = pos + static_cast<size_t>(m - 1) * pos_step;
+        const LeanPending next{end + 1, program, -1};
+        if (!may_replace(memo, last, next)) settle_lean(st, memo, fast, last);
+        last = next;
+        left -= m;
+        k += m - 1;
+        pos = end;
+        col += (m - 1) * col_step;
+        row += (m - 1) * row_step;
+        continue;
+      }
+      along_stopped = program;
+    }
     tried_here = true;
     LeanPending next;
     if (!lean_settles(memo, fast, kept, col, row, pos, next)) break;
     tried_here = false;
+    if (next.error_slots < 0 && fast.lean_shape_taken() != SimpleForm::any) along_stopped = 0;
     if (!may_replace(memo, last, next)) settle_lean(st, memo, fast, last);
     last = next;
     --left;
-    if (next.error_slots >= 0) continue;
-    // A replicated range goes on with the same program.
-    const int along = std::min({most - k - 1, left, fast.lean_reach(kByRows, col, row)});
-    if (along <= 0) continue;
-    const int m = lean_along_shape<kByRows>(fast, next.program, pos + pos_step, width, along);
-    if (m == 0) continue;
-    k += m;
-    pos += static_cast<size_t>(m) * pos_step;
-    col += m * col_step;
-    row += m * row_step;
-    left -= m;
-    last.pos_after = pos + 1;
   }
   until_look = left;
   lean = last;

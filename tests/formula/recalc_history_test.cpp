@@ -604,8 +604,8 @@ TEST(RecalcHistoryTest, ReplicatedFormulasMatchTheOrdinaryWay) {
       w.put_number(c, 30, (std::to_string(c) + ".125").c_str());
       w.put_number(c, 39, (std::to_string(c) + ".5").c_str());
     }
-    const char* rows[] = {"L+U", "(L+U)/2", "L+U+1", "L-U+T"};
-    for (int16_t r = 31; r <= 34; ++r) {
+    const char* rows[] = {"L+U", "(L+U)/2", "L+U+1", "L-U+T", "L-0.125"};
+    for (int16_t r = 31; r <= 35; ++r) {
       w.put_number(1, r, "1.75");
       for (int16_t c = 2; c <= 14; ++c) w.put_formula(c, r, formula(rows[r - 31], c, r));
     }
@@ -633,6 +633,7 @@ TEST(RecalcHistoryTest, ReplicatedFormulasMatchTheOrdinaryWay) {
       [unrounded, formula](World& w) {
         unrounded(w, 7, 31, formula("L+U", 7, 31), w.value_at(6, 31) + w.value_at(7, 30));
         unrounded(w, 15, 43, formula("L+U", 15, 43), w.value_at(14, 43) + w.value_at(15, 42));
+        unrounded(w, 6, 35, formula("L-0.125", 6, 35), w.value_at(5, 35) - num("0.125"));
       },
       [](World& w) { w.put_text(8, 30, "text"); },
       [](World& w) {
