@@ -274,10 +274,13 @@ class Decimal {
   // rounding of the cut sum is that of the exact one; from 15 on the
   // smaller is below a tenth of the larger's last digit and the larger
   // stands. The kept digits are rounded half up (away from zero).
+  // `kPositive`: both keys are known to be 0 or more, so they are the
+  // magnitudes and the sum is positive.
+  template <bool kPositive = false>
   __attribute__((always_inline)) static bool add_magnitudes(int64_t ka, int64_t kb, Decimal& out) {
     using namespace decimal_detail;
-    uint64_t ma = static_cast<uint64_t>(ka < 0 ? -ka : ka);
-    uint64_t mb = static_cast<uint64_t>(kb < 0 ? -kb : kb);
+    uint64_t ma = static_cast<uint64_t>(kPositive || ka >= 0 ? ka : -ka);
+    uint64_t mb = static_cast<uint64_t>(kPositive || kb >= 0 ? kb : -kb);
     if (ma < mb) std::swap(ma, mb);  // magnitudes order like the values
     const uint64_t ea = ma >> 47, eb = mb >> 47;
     const uint64_t ca = ma & kCoefMask, cb = mb & kCoefMask;
@@ -290,7 +293,8 @@ class Decimal {
         ++e;
       }
     } else if (cb == 0 || ea - eb >= 15) {
-      out.key_ = ka < 0 || kb < 0 ? -static_cast<int64_t>(ma) : static_cast<int64_t>(ma);
+      out.key_ = !kPositive && (ka < 0 || kb < 0) ? -static_cast<int64_t>(ma)
+                                                  : static_cast<int64_t>(ma);
       return true;
     } else {
       const int d = static_cast<int>(ea - eb);
@@ -314,7 +318,7 @@ class Decimal {
     }
     if (e > 127) return false;
     const int64_t k = static_cast<int64_t>((e << 47) | q);
-    out.key_ = ka < 0 || kb < 0 ? -k : k;
+    out.key_ = !kPositive && (ka < 0 || kb < 0) ? -k : k;
     return true;
   }
   static Decimal sum_general(int64_t ka, int64_t kb);
@@ -388,6 +392,8 @@ inline bool sum_overflows(const Decimal& a, const Decimal& b) {
 // pass the largest number.
 __attribute__((always_inline)) inline bool Decimal::sum_within(int64_t ka, int64_t kb,
                                                                Decimal& out) {
+  // Sums of positive numbers, the commonest, skip the signs.
+  if ((ka | kb) >= 0) return add_magnitudes<true>(ka, kb, out);
   if ((ka ^ kb) >= 0) return add_magnitudes(ka, kb, out);
   out = sum_general(ka, kb);
   return true;
