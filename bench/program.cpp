@@ -21,7 +21,9 @@
 // and with every key from KEYIN, where the first showing of the loaded
 // sheet falls into the pass. sc
 // gets the same formulas as its own file with n "recalc" commands on its
-// standard input, and is measured the same way as a later pass. The peak
+// standard input, and is measured the same way as a later pass, each of its
+// pairs right after one of moxtab's, so that every round gives a ratio of
+// its own as well (the median and range of those are shown). The peak
 // memory (the largest resident size) of each program is shown as well, and
 // the peak of a plain start that loads nothing.
 //
@@ -413,16 +415,34 @@ int main(int argc, char** argv) {
         f->differences.push_back(r1.cpu - r0.cpu);
       }
     }
+    // sc's file: the same formulas, as sc names cells.
+    std::string lets;
+    const auto typed = [](int c, int r) { return letters(c) + std::to_string(r); };
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c)
+        lets += "let " + mox::bench::sc_formula(typed(c, r)) + " = " +
+                mox::bench::sc_formula(formula(average, c, r, typed)) + "\n";
     // A later pass: the median of the differences of runs with 101 and with
-    // 1 press made in pairs, divided by 100, as for sc.
+    // 1 press made in pairs, divided by 100, as for sc. Each pair of
+    // moxtab's is followed by one of sc's, so that the two programs meet
+    // the machine in much the same state, and each round's own ratio is
+    // kept as well.
     Runs m1, m101;
-    std::vector<double> later;
+    std::vector<double> later, sc_later, round_ratios;
+    long sc_rss = 0;
+    const bool have_sc = !mox::bench::find_sc().empty();
     for (int i = 0; i < repeats; ++i) {
       const Result r1 = presses(1);
       const Result r101 = presses(101);
       m1.add(r1);
       m101.add(r101);
       later.push_back(r101.cpu - r1.cpu);
+      if (!have_sc) continue;
+      long rss = 0;
+      const double sc_pass = mox::bench::sc_recalc_seconds(lets, 1, &rss);
+      sc_later.push_back(sc_pass);
+      sc_rss = std::max(sc_rss, rss);
+      if (sc_pass > 0) round_ratios.push_back(later.back() / 100 / sc_pass);
     }
     const double pass = mox::bench::median(later) / 100;
     const double m_ns = pass / cells * 1e9;
@@ -443,23 +463,20 @@ int main(int argc, char** argv) {
         "  moxtab: %7.1f ns per formula cell (runs %.3f s and %.3f s of processor time, %.2f s "
         "and %.2f s of wall time), peak %ld KB\n",
         m_ns, m1.best(), m101.best(), m1.wall, m101.wall, m_peak);
-    std::string lets;
-    const auto typed = [](int c, int r) { return letters(c) + std::to_string(r); };
-    for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kCols; ++c)
-        lets += "let " + mox::bench::sc_formula(typed(c, r)) + " = " +
-                mox::bench::sc_formula(formula(average, c, r, typed)) + "\n";
     if (shares) show_shares(moxtab, dir, size_statements, cells);
-    long sc_rss = 0;
-    const double sc_seconds = mox::bench::sc_recalc_seconds(lets, repeats, &sc_rss);
-    if (sc_seconds < 0) {
+    if (!have_sc) {
       std::printf("  sc: not installed\n");
       continue;
     }
-    const double s_ns = sc_seconds / cells * 1e9;
+    const double s_ns = mox::bench::median(sc_later) / cells * 1e9;
     std::printf("  sc:     %7.1f ns per formula cell, peak %ld KB\n", s_ns, sc_rss);
     std::printf("  ratio moxtab / sc: time %.2f, peak memory %.2f\n", m_ns / s_ns,
                 static_cast<double>(m_peak) / static_cast<double>(sc_rss));
+    if (!round_ratios.empty())
+      std::printf("  the rounds' own time ratios: median %.2f, from %.2f to %.2f\n",
+                  mox::bench::median(round_ratios),
+                  *std::min_element(round_ratios.begin(), round_ratios.end()),
+                  *std::max_element(round_ratios.begin(), round_ratios.end()));
   }
   fs::remove_all(dir, ec);
   return 0;

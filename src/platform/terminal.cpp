@@ -390,6 +390,7 @@ void CursesTerminal::draw(const VideoMemory& video) {
   if (full) drawn_.assign(cells, kNotDrawn);
   drawn_cols_ = cols;
   for (int y = 0; y < rows; ++y) {
+    int put = 0;  // the cells of the line put again
     if (!full && (y >= shown_rows || video.line_version(y + 1) <= last_version_)) continue;
     for (int x = 0; x < cols; ++x) {
       if (y == note_row) break;
@@ -404,7 +405,13 @@ void CursesTerminal::draw(const VideoMemory& video) {
       if (drawn == code) continue;
       drawn = code;
       put_cell(y, x, ch, attr);
+      ++put;
     }
+    // A line where much has changed (a new screen, the worksheet after a
+    // Load) is sent whole: curses would otherwise hop over every run of
+    // characters that happens to stand there already, and working out each
+    // hop costs far more than sending the characters.
+    if (put * 4 > cols) wredrawln(stdscr, y, 1);
   }
   if (note_row >= 0) {
     std::string note = " Enlarge the terminal to " + std::to_string(vc) + " x " +

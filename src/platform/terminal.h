@@ -18,9 +18,11 @@
 // without colour or when NO_COLOR is set. The cursor is hidden when the
 // shape's start has bit 5 set, a tall block when the shape covers more
 // than half the character cell (insert mode), else the normal cursor.
-// Only what changed is sent, and only the lines the video memory reports
-// changed since the last present are looked at; a present with an
-// unchanged video memory does nothing. A terminal smaller than the video memory shows what fits and a
+// Only what changed is sent (a line where much changed is sent whole,
+// which costs curses far less work than hopping over what stands there
+// already), and only the lines the video memory reports changed since the
+// last present are looked at; a present with an unchanged video memory
+// does nothing. A terminal smaller than the video memory shows what fits and a
 // note to enlarge it; one larger shows the border colour around it; a
 // resize redraws at once, even while the program waits for a key, and so
 // does a continue after the process was stopped (its modes are set again).
