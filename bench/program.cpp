@@ -458,6 +458,12 @@ int main(int argc, char** argv) {
           "pass (pairs: median %.2f, middle half %.2f to %.2f)\n",
           f == &shown ? ", the sheet shown first" : ", all keys from KEYIN", best / cells * 1e9,
           best / pass, d[d.size() / 2] / pass, d[d.size() / 4] / pass, d[d.size() * 3 / 4] / pass);
+      // A middle half that reaches below zero says the pass is lost in how
+      // much the runs themselves vary.
+      if (d[d.size() / 4] <= 0)
+        std::printf(
+            "    (below what the runs' own time varies by; \"shares\" counts it in "
+            "instructions)\n");
     }
     std::printf(
         "  moxtab: %7.1f ns per formula cell (runs %.3f s and %.3f s of processor time, %.2f s "
