@@ -461,7 +461,7 @@ template <bool kByRows, SimpleForm::Shape kShape>
   return k;
 }
 
-// lean_along for the shape of the program the lean run took last.
+// lean_along for the shape of the program made ready last in `fast`.
 template <bool kByRows>
 int lean_along_shape(const SimpleRun& fast, uint32_t program, size_t pos, size_t width, int most) {
   switch (fast.lean_shape_taken()) {
