@@ -456,7 +456,7 @@ class SimpleRun {
     // of each operator done. (For a value it writes all of the program's.)
     size_t done = 0;
     const Simple got = form.shape != SimpleForm::any
-                           ? lean_shape(ops, consts, form, origin, result, done)
+                           ? lean_shape(form.shape, origin, result, done)
                            : lean_ops(ops, consts, form, origin, result, done);
     if (__builtin_expect(got != Simple::value, 0)) error_slots = lean_.nconsts + done;
     return got;
@@ -483,83 +483,52 @@ class SimpleRun {
     return 1 + (by_rows ? lean_.inside.col_hi - ocol : lean_.inside.row_hi - orow);
   }
 
-  // The program made ready last, of a shape (not `any`), taken apart for a
-  // loop over the cells of a replicated range: the offsets of its cells'
-  // index positions, whether each operator subtracts, its constant or
-  // divisor, and the tables its cells are read from.
-  struct PlainShape {
+  // A program of a shape (not `any`) taken apart: the offsets of its cells'
+  // index positions, whether each operator subtracts, and its constant or
+  // divisor.
+  struct ShapeParts {
     ptrdiff_t da = 0, db = 0, dc = 0;  // the first, second and third cell
     bool sub1 = false, sub2 = false;   // the first and second operator subtract
     Decimal constant;
     const Divisor* divisor = nullptr;
-    const FormulaMemo::Entry* entries = nullptr;
-    const uint32_t* changes = nullptr;
-
-    // The value of the program for the origin at the index position
-    // `origin` (inside): true with the unrounded value when every cell it
-    // reads is a plain number the memo knows and every operator computes.
-    // Anything else (an empty or unknown cell, a text, an error, an
-    // overflow, a division by zero) is false, and is left to run_lean to
-    // tell.
-    template <SimpleForm::Shape kShape>
-    __attribute__((always_inline)) bool value(ptrdiff_t origin, Decimal& result) const {
-      Decimal a, b, r;
-      if (!cell(origin + da, a)) return false;
-      if constexpr (kShape == SimpleForm::cell_constant) {
-        return sum(sub1, a, constant, result);
-      } else {
-        if (!cell(origin + db, b)) return false;
-        if constexpr (kShape == SimpleForm::two_cells) {
-          return sum(sub1, a, b, result);
-        } else {
-          if (!sum(sub1, a, b, r)) return false;
-          if constexpr (kShape == SimpleForm::two_cells_by_constant) {
-            try {
-              return divisor->divide(r, result);
-            } catch (const Trap&) {
-              return false;
-            }
-          } else if constexpr (kShape == SimpleForm::two_cells_constant) {
-            return sum(sub2, r, constant, result);
-          } else {
-            return cell(origin + dc, b) && sum(sub2, r, b, result);
-          }
-        }
-      }
-    }
-
-   private:
-    __attribute__((always_inline)) bool cell(ptrdiff_t at, Decimal& out) const {
-      const size_t pos = static_cast<size_t>(at);
-      const FormulaMemo::Entry& e = entries[pos];
-      if (e.change != changes[pos] || !e.plain_number()) return false;
-      out = FormulaMemo::value_of(e);
-      return true;
-    }
-    __attribute__((always_inline)) static bool sum(bool sub, const Decimal& a, const Decimal& b,
-                                                   Decimal& r) {
-      return sub ? try_sub(a, b, r) : try_add(a, b, r);
-    }
   };
-  PlainShape plain_shape() const {
-    PlainShape p;
-    const SimpleOp* ops = lean_.ops;
-    p.entries = entries_;
-    p.changes = changes_;
-    p.da = ops[0].a.delta;
-    p.sub1 = ops[0].op == op::sub;
-    const SimpleForm::Shape shape = lean_shape_taken();
-    if (shape == SimpleForm::cell_constant) {
-      p.constant = lean_.consts[ops[0].b.at];
-      return p;
+  // The parts of the program made ready last.
+  const ShapeParts& lean_parts() const { return lean_.parts; }
+
+  // The program of the shape `kShape` with the parts `p` for the origin at
+  // the index position `origin` (inside), its cells read by `cell(at, out)`
+  // (which gives a Simple): a value (unrounded), a value error, a sum's
+  // overflow, or other (a division by zero, or what `cell` leaves to the
+  // ordinary run). For an error, `done` receives how many operators gave
+  // their result.
+  template <SimpleForm::Shape kShape, class Cell>
+  __attribute__((always_inline)) static Simple shape_value(const ShapeParts& p, ptrdiff_t origin,
+                                                           const Cell& cell, Decimal& result,
+                                                           size_t& done) {
+    Decimal a, b, r;
+    Simple got = cell(origin + p.da, a);
+    if (got != Simple::value) return got;
+    if constexpr (kShape == SimpleForm::cell_constant) return sum(p.sub1, a, p.constant, result);
+    got = cell(origin + p.db, b);
+    if (got != Simple::value) return got;
+    if constexpr (kShape == SimpleForm::two_cells) return sum(p.sub1, a, b, result);
+    got = sum(p.sub1, a, b, r);
+    if (got != Simple::value) return got;
+    if constexpr (kShape == SimpleForm::two_cells_by_constant) {
+      try {
+        return p.divisor->divide(r, result) ? Simple::value : Simple::other;
+      } catch (const Trap&) {
+        return Simple::other;
+      }
+    } else {
+      if constexpr (kShape == SimpleForm::two_cells_constant)
+        b = p.constant;
+      else
+        got = cell(origin + p.dc, b);
+      if (got == Simple::value) got = sum(p.sub2, r, b, result);
+      if (got != Simple::value) done = 1;
+      return got;
     }
-    p.db = ops[0].b.delta;
-    if (shape == SimpleForm::two_cells) return p;
-    p.sub2 = ops[1].op == op::sub;
-    if (shape == SimpleForm::two_cells_by_constant) p.divisor = &ops[1].divisor;
-    if (shape == SimpleForm::two_cells_constant) p.constant = lean_.consts[ops[1].b.at];
-    if (shape == SimpleForm::three_cells) p.dc = ops[1].b.delta;
-    return p;
   }
 
  private:
@@ -583,10 +552,10 @@ class SimpleRun {
     }
   }
 
-  // A sum or difference of a and b as the operator `o` (+ or -) computes it.
-  __attribute__((always_inline)) static Simple sum_of(const SimpleOp& o, const Decimal& a,
-                                                      const Decimal& b, Decimal& r) {
-    const bool ok = o.op == op::sub ? try_sub(a, b, r) : try_add(a, b, r);
+  // a + b, or a - b when `sub`: the value, or the overflow of the sum.
+  __attribute__((always_inline)) static Simple sum(bool sub, const Decimal& a, const Decimal& b,
+                                                   Decimal& r) {
+    const bool ok = sub ? try_sub(a, b, r) : try_add(a, b, r);
     return ok ? Simple::value : Simple::overflow;
   }
 
@@ -611,39 +580,27 @@ class SimpleRun {
     return lean_arg(form.last, consts, res, origin, result);
   }
 
-  // A program of a known shape (form.shape); `done` as for lean_ops.
-  __attribute__((always_inline)) Simple lean_shape(const SimpleOp* ops, const Decimal* consts,
-                                                   const SimpleForm& form, ptrdiff_t origin,
+  // The program made ready last, of the shape `shape` (not `any`); `done`
+  // as for lean_ops.
+  __attribute__((always_inline)) Simple lean_shape(SimpleForm::Shape shape, ptrdiff_t origin,
                                                    Decimal& result, size_t& done) const {
-    const SimpleOp& first = ops[0];
-    Decimal a, b, r;
-    Simple got = lean_cell(origin + first.a.delta, a);
-    if (got != Simple::value) return got;
-    if (form.shape == SimpleForm::cell_constant)
-      return sum_of(first, a, consts[first.b.at], result);
-    got = lean_cell(origin + first.b.delta, b);
-    if (got != Simple::value) return got;
-    if (form.shape == SimpleForm::two_cells) return sum_of(first, a, b, result);
-    got = sum_of(first, a, b, r);
-    if (got != Simple::value) return got;
-    const SimpleOp& second = ops[1];
-    switch (form.shape) {
+    const auto cell = [this](ptrdiff_t at, Decimal& out) { return lean_cell(at, out); };
+    const ShapeParts& p = lean_.parts;
+    switch (shape) {
+      case SimpleForm::cell_constant:
+        return shape_value<SimpleForm::cell_constant>(p, origin, cell, result, done);
+      case SimpleForm::two_cells:
+        return shape_value<SimpleForm::two_cells>(p, origin, cell, result, done);
       case SimpleForm::two_cells_constant:
-        b = consts[second.b.at];
-        break;
+        return shape_value<SimpleForm::two_cells_constant>(p, origin, cell, result, done);
       case SimpleForm::three_cells:
-        got = lean_cell(origin + second.b.delta, b);
+        return shape_value<SimpleForm::three_cells>(p, origin, cell, result, done);
+      case SimpleForm::two_cells_by_constant:
+        return shape_value<SimpleForm::two_cells_by_constant>(p, origin, cell, result, done);
+      case SimpleForm::any:
         break;
-      default:
-        try {
-          return second.divisor.divide(r, result) ? Simple::value : Simple::other;
-        } catch (const Trap&) {
-          return Simple::other;
-        }
     }
-    if (got == Simple::value) got = sum_of(second, r, b, result);
-    if (got != Simple::value) done = 1;
-    return got;
+    return Simple::other;
   }
 
   // One operator of the lean run, its result into `r`.
@@ -687,6 +644,7 @@ class SimpleRun {
     const SimpleForm* form = nullptr;
     size_t nops = 0, nconsts = 0;
     Origins inside;
+    ShapeParts parts;  // for a program of a shape
   };
   void take_lean(const FormulaMemo& memo, uint32_t id);
 
@@ -821,6 +779,22 @@ inline void SimpleRun::take_lean(const FormulaMemo& memo, uint32_t id) {
   lean_.nops = p.nops;
   lean_.nconsts = p.nconsts;
   lean_.inside = inside_origins(p.form);
+  const SimpleForm::Shape shape = p.form.shape;
+  if (shape == SimpleForm::any) return;
+  const SimpleOp* ops = lean_.ops;
+  ShapeParts& parts = lean_.parts;
+  parts.da = ops[0].a.delta;
+  parts.sub1 = ops[0].op == op::sub;
+  if (shape == SimpleForm::cell_constant) {
+    parts.constant = lean_.consts[ops[0].b.at];
+    return;
+  }
+  parts.db = ops[0].b.delta;
+  if (shape == SimpleForm::two_cells) return;
+  parts.sub2 = ops[1].op == op::sub;
+  if (shape == SimpleForm::two_cells_by_constant) parts.divisor = &ops[1].divisor;
+  if (shape == SimpleForm::two_cells_constant) parts.constant = lean_.consts[ops[1].b.at];
+  if (shape == SimpleForm::three_cells) parts.dc = ops[1].b.delta;
 }
 
 // The flags of an error a simple run ended with, besides the `value_error`

@@ -443,14 +443,27 @@ template <bool kByRows, SimpleForm::Shape kShape>
   const CellEntry* index = fast.index();
   const FormulaMemo::Entry* entries = fast.entries();
   const uint32_t* changes = fast.changes();
-  const SimpleRun::PlainShape shape = fast.plain_shape();
+  // Its parts are copied, so that they stay at hand through the loop.
+  const SimpleRun::ShapeParts parts = fast.lean_parts();
+  // Only a plain number the memo knows goes on; anything else is left to
+  // the general step.
+  const auto plain = [entries, changes](ptrdiff_t at, Decimal& out) {
+    const size_t p = static_cast<size_t>(at);
+    const FormulaMemo::Entry& e = entries[p];
+    if (e.change != changes[p] || !e.plain_number()) return Simple::other;
+    out = FormulaMemo::value_of(e);
+    return Simple::value;
+  };
   int k = 0;
   for (; k < most; ++k, pos += pos_step) {
     if (index[pos] <= 0) break;
     const FormulaMemo::Entry kept = entries[pos];
     if (!kept.plan_holds(changes[pos]) || kept.program() != program) break;
     Decimal value;
-    if (!shape.value<kShape>(static_cast<ptrdiff_t>(pos), value)) break;
+    size_t done = 0;
+    if (SimpleRun::shape_value<kShape>(parts, static_cast<ptrdiff_t>(pos), plain, value, done) !=
+        Simple::value)
+      break;
     const Decimal old = FormulaMemo::value_of(kept);
     // A value the record holds, already rounded to the places, needs no
     // rounding again.
