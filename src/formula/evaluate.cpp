@@ -725,8 +725,21 @@ void FormulaMemo::write_marker_now(State& st) {
   deferred_.program = 0;
 }
 
+void FormulaMemo::note_failed_store(size_t pos, uint32_t counter, uint32_t program,
+                                    uint64_t generation, int16_t keep_values) {
+  if (generation != failed_generation_ || keep_values != failed_keep_values_) {
+    failed_stores_.clear();
+    failed_generation_ = generation;
+    failed_keep_values_ = keep_values;
+  }
+  if (failed_stores_.size() < kMostFailedStores || failed_stores_.count(pos) != 0)
+    failed_stores_[pos] = FailedStore{counter, program};
+}
+
 void FormulaMemo::forget() {
   deferred_.program = 0;
+  failed_stores_.clear();
+  failed_keep_values_ = -1;
   decltype(entries)(entries.size()).swap(entries);
   translations.clear();
   programs_.clear();

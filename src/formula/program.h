@@ -289,6 +289,21 @@ class FormulaMemo : public FormulaCache {
   void write_deferred_marker(State& st) {
     if (deferred_.program != 0) write_marker_now(st);
   }
+  // A pass over a full pool meets the same stores of an error again and
+  // again, each bound to fail as it did: the store of the error at `pos`
+  // (its record's counter `counter`, the entry's program `program`) could
+  // not complete at the store's `generation`, with `keep_values` as it was
+  // then. A store that is told again at the same generation and setting is
+  // the same record tried on the same pool.
+  void note_failed_store(size_t pos, uint32_t counter, uint32_t program, uint64_t generation,
+                         int16_t keep_values);
+  bool fails_again(size_t pos, uint32_t counter, uint32_t program, uint64_t generation,
+                   int16_t keep_values) const {
+    if (generation != failed_generation_ || keep_values != failed_keep_values_) return false;
+    const auto it = failed_stores_.find(pos);
+    return it != failed_stores_.end() && it->second.counter == counter &&
+           it->second.program == program;
+  }
   // Working strings of the single-cell recalculation (kept here so that
   // their room is reused and belongs to this worksheet).
   std::string code_scratch, marker_scratch, ran_code;
@@ -309,6 +324,14 @@ class FormulaMemo : public FormulaCache {
     int16_t col = 0, row = 0;
   };
   DeferredMarker deferred_;
+  struct FailedStore {
+    uint32_t counter, program;
+  };
+  // The failed stores of one generation, at most kMostFailedStores.
+  std::unordered_map<size_t, FailedStore> failed_stores_;
+  static constexpr size_t kMostFailedStores = 65536;
+  uint64_t failed_generation_ = 0;
+  int16_t failed_keep_values_ = -1;
   std::vector<Program> programs_;
   std::vector<uint32_t> free_programs_;
   std::unordered_map<std::string, uint32_t> by_code_;

@@ -45,14 +45,16 @@ void store_value(State& st, int16_t col, int16_t row, const Decimal& value) {
 // RETRIEVE, its code in `cell_code` or translated there when
 // `had_no_code`) has been evaluated to `value`: the cell had the value
 // `old` and the type `type`, and showed `old_marker_code` for an error.
-void settle(State& st, FormulaMemo& memo, int16_t col, int16_t row, const Decimal& old,
+// True when the cell was to be stored whole and the store could not
+// complete.
+bool settle(State& st, FormulaMemo& memo, int16_t col, int16_t row, const Decimal& old,
             int16_t type, bool had_no_code, Decimal value, const std::string& old_marker_code) {
   if (st.formula_error != 0 || st.value_error != 0) value = Decimal::error_marker();
   if (!had_no_code) {
     if (!(value == old)) store_value(st, col, row, value);
-    return;
+    return false;
   }
-  if (type == celltype::empty) return;  // an empty cell that only carries a format
+  if (type == celltype::empty) return false;  // an empty cell that only carries a format
   // The store keeps the code with the cell only in the full form and when
   // code and text fit; the marker also changes what the record holds.
   // Otherwise a whole store would write the same record as the value-only
@@ -60,7 +62,8 @@ void settle(State& st, FormulaMemo& memo, int16_t col, int16_t row, const Decima
   const bool keeps_code = st.keep_values == 1 && !st.cell_code.empty() &&
                           st.cell_code.size() + st.cell_text.size() <= kCodeRoom;
   // A cell that stays an error with the same code to show is left as it is.
-  if (value.is_error_marker() && old.is_error_marker() && st.marker_code == old_marker_code) return;
+  if (value.is_error_marker() && old.is_error_marker() && st.marker_code == old_marker_code)
+    return false;
   if (keeps_code || value.is_error_marker() || old.is_error_marker()) {
     // Read again (evaluation has overwritten the type and value) and
     // stored whole, so the new code is kept for the next pass; the marker
@@ -74,10 +77,11 @@ void settle(State& st, FormulaMemo& memo, int16_t col, int16_t row, const Decima
     st.cell_code.swap(code);
     st.cell_value = value;
     UPDATE(st, col, row);
-    return;
+    return st.store_failed == 1;
   }
-  if (type == celltype::number && st.keep_values == 0) return;
+  if (type == celltype::number && st.keep_values == 0) return false;
   if (!(value == old)) store_value(st, col, row, value);
+  return false;
 }
 
 // RECALC (col, row); `ran` receives the code evaluated (empty when the
@@ -199,6 +203,16 @@ void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
   FormulaMemo::absolute_code(memo.view(kept.program()), col, row, code);
   // The error stays with the same code to show: nothing is stored.
   if (!ok && old.is_error_marker() && kept.error_is_code() && st.marker_code == code) return;
+  // An error whose marker code is the cell's code makes the same record
+  // each time: a store of it that could not complete fails again while the
+  // pool stays as it was.
+  const uint32_t counter = st.cell_changes[pos];
+  const bool same_record = !ok && memo.marker_is_code;
+  if (same_record &&
+      memo.fails_again(pos, counter, kept.program(), store_generation(st), st.keep_values)) {
+    UPDATE_failing_again(st);
+    return;
+  }
   // As the single-cell recalculation goes on after its evaluation: the
   // cell read, its code the compiled one (the translation of its text).
   std::string marker;
@@ -212,7 +226,8 @@ void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
   const bool had_no_code = st.cell_code.empty();
   if (had_no_code) st.cell_code = code;
   st.marker_code.swap(marker);
-  settle(st, memo, col, row, had, type, had_no_code, value, old_marker_code);
+  if (settle(st, memo, col, row, had, type, had_no_code, value, old_marker_code) && same_record)
+    memo.note_failed_store(pos, counter, kept.program(), store_generation(st), st.keep_values);
   memo.ran_code.swap(code);
   take_in_stored(st, memo, pos, col, row, type, kept.decimals(), memo.ran_code);
 }
@@ -378,7 +393,9 @@ bool sweep_cell(State& st, FormulaMemo& memo, SimpleRun& fast, LeanPending& lean
       const FormulaMemo::Entry kept = fast.entries()[pos];
       if (kept.plan_holds(fast.changes()[pos])) {
         LeanPending next;
-        if (try_lean && lean_settles(memo, fast, kept, col, row, pos, next)) {
+        // A cell drawn next is run once, by the simple run, rather than by
+        // the lean run and again to settle it for the drawer.
+        if (try_lean && !may_show && lean_settles(memo, fast, kept, col, row, pos, next)) {
           if (!may_replace(memo, lean, next)) settle_lean(st, memo, fast, lean);
           lean = next;
           settled = light = true;

@@ -442,6 +442,8 @@ bool store_cell(State& st, int16_t col, int16_t row) {
   CellEntry& entry = st.cell_index[pos];
   const int32_t old_slot = slot_of(st, entry);
   st.cell_slot = old_slot;
+  const uint32_t sequence_before = st.change_sequence;
+  const uint32_t epoch_before = st.change_epoch;
   SavedChain saved;
   save_chain(st, old_slot, saved);
   // In a pool known to be full the old chain's blocks join those known to
@@ -467,6 +469,15 @@ bool store_cell(State& st, int16_t col, int16_t row) {
     if (was_full) known_full_again(st);
     st.cell_slot = old_slot;
     st.free_slots = 0;
+    // Every block is back as it was and no position was given a counter,
+    // so the pool counts as unchanged: the sequence goes back to where it
+    // stood (unless it ran out meanwhile), and what the search learnt, that
+    // the pool is full, holds for it.
+    if (st.change_epoch == epoch_before) {
+      const bool known_full = pool_known_full(st);
+      st.change_sequence = sequence_before;
+      if (known_full) known_full_again(st);
+    }
     return false;
   }
   st.cell_slot = first;
@@ -570,6 +581,13 @@ void show_free_memory(State& st) {
   store_io::print_message_colour(st, st.status_line, 1, text);
   st.out_line = line;
   st.out_col = col;
+}
+
+// What a store that could not complete leaves, besides the old record.
+void note_store_failed(State& st) {
+  st.store_failed = 1;
+  st.memory_full = 1;
+  st.free_slots = 0;
 }
 
 void bookkeeping(State& st) {
@@ -856,6 +874,7 @@ void ZAP(State& st) {
     stop_for_memory(st);
   }
   st.full_at_sequence = 0;
+  note_pool_change(st);
   st.link_bytes = static_cast<int16_t>(blocks > kNarrowBlocks ? 4 : 2);
   st.pool_blocks = blocks - reserve_of(st);
   st.free_slots = st.pool_blocks;
@@ -1005,13 +1024,23 @@ void UPDATE(State& st, int16_t col, int16_t row) {
       compact(st);
       stored = store_cell(st, col, row);
     }
-    if (!stored) {
-      st.store_failed = 1;
-      st.memory_full = 1;
-      st.free_slots = 0;
-    }
+    if (!stored) note_store_failed(st);
     bookkeeping(st);
   });
+}
+
+void UPDATE_failing_again(State& st) {
+  st.store_failed = 0;
+  store_io::trapped(st, [&] {
+    // The search that failed left the hint at the first block.
+    st.free_hint = 1;
+    note_store_failed(st);
+    bookkeeping(st);
+  });
+}
+
+uint64_t store_generation(const State& st) {
+  return static_cast<uint64_t>(st.change_epoch) << 32 | st.change_sequence;
 }
 
 // ---- Change counters of the index positions ----

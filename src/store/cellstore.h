@@ -166,6 +166,17 @@ void find_free_block(State& st);
 // `store_failed` is 1 and memory is full.
 void UPDATE(State& st, int16_t col, int16_t row);
 
+// The pool's generation: two equal readings mean that no record was
+// written, no block freed and no pool made in between (a store that could
+// not complete leaves it as it was).
+uint64_t store_generation(const State& st);
+
+// What UPDATE does for a store that is known to fail: the same record was
+// stored at the same position at the same store_generation, and it could
+// not complete then. The old record stays, `store_failed` is 1, memory is
+// full and the bookkeeping runs, as UPDATE leaves it after trying again.
+void UPDATE_failing_again(State& st);
+
 // Packs the current-cell format fields into `cell_fmt_word1` and
 // `cell_fmt_word2`, and unpacks them back into the fields.
 void pack_format_words(State& st);

@@ -532,6 +532,34 @@ TEST(RecalcHistoryTest, ACompactionDuringAPassMatchesTheOrdinaryWay) {
                     min_pool_paragraphs + 1);
 }
 
+// A pool too small for what the passes store: once A1 holds a text, the
+// error each formula comes to hold needs a longer record, whose store
+// cannot complete, in pass after pass over the same full pool, while other
+// stores still can; then room is made and the errors are stored.
+TEST(RecalcHistoryTest, StoresThatCannotCompleteMatchTheOrdinaryWay) {
+  const std::vector<Step> steps = {
+      [](World& w) {
+        w.st.keep_values = 0;
+        w.put_number(1, 1, "2");
+        for (int16_t r = 1; r <= 30; ++r)
+          for (int16_t c = 2; c <= 6; ++c)
+            w.put_formula(c, r, "A1+" + col_letters(c - 1) + std::to_string(r) + "+1.5");
+        for (int16_t r = 1; r <= 256 && w.st.store_failed == 0; ++r)
+          for (int16_t c = 8; c <= 64 && w.st.store_failed == 0; ++c) w.put_text(c, r, "filler");
+      },
+      [](World& w) { w.put_text(1, 1, "x"); },
+      [](World&) {},
+      [](World& w) { w.put_number(2, 40, "1"); },
+      [](World& w) {
+        for (int16_t c = 8; c <= 20; ++c) w.put(c, 1, 0, "");
+      },
+      [](World&) {},
+      [](World& w) { w.put_number(1, 1, "3"); },
+  };
+  compare_histories(steps, min_pool_paragraphs + 1);
+  compare_histories(steps, min_pool_paragraphs + 1, false);
+}
+
 // A worksheet 255 columns wide. A program names its cells relative to its
 // own, and offsets of more than half the width read the other way round
 // (column A seen from column IU is one to the right, as the relative form

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace mox::testing_store {
@@ -870,6 +874,41 @@ TEST_F(SmallPoolTest, StoresInAFullPoolTakeTheBlocksASearchWould) {
         EXPECT_TRUE(seen == pools[i]) << "step " << i;
       }
     }
+  }
+}
+
+// What a recalculation may take as known about a full pool: a store that
+// cannot complete leaves the pool and its generation as they were, and
+// every store that writes or frees moves the generation on, as does a new
+// pool.
+TEST_F(SmallPoolTest, OnlyAStoreThatChangesThePoolMovesItsGeneration) {
+  setup(2001);
+  st.keep_values = 0;
+  st.store_failed = 0;
+  for (int16_t c = 1; st.store_failed == 0 && c <= 64; ++c)
+    for (int16_t r = 1; st.store_failed == 0 && r <= 256; ++r) put(c, r, 3, std::string(14, 't'));
+  ASSERT_EQ(st.store_failed, 1);
+  const auto pool = [&] {
+    return std::string(reinterpret_cast<const char*>(st.pool.data()), st.pool.size());
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> store;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"a longer text that finds no room", [&] { put(1, 1, 3, std::string(150, 'g')); }, false},
+      {"the same store again", [&] { put(1, 1, 3, std::string(150, 'g')); }, false},
+      {"a shorter text in place", [&] { put(1, 1, 3, "u"); }, true},
+      {"a cell deleted", [&] { put(1, 2, 0, ""); }, true},
+      {"a new pool", [&] { ZAP(st); }, true},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = store_generation(st);
+    const std::string bytes = pool();
+    step.store();
+    EXPECT_EQ(store_generation(st) != before, step.moves) << step.what;
+    if (!step.moves) EXPECT_TRUE(pool() == bytes) << step.what;
   }
 }
 
