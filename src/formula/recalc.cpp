@@ -210,7 +210,7 @@ void after_run(State& st, FormulaMemo& memo, size_t pos, int16_t col, int16_t ro
   const bool same_record = !ok && memo.marker_is_code;
   if (same_record &&
       memo.fails_again(pos, counter, kept.program(), store_generation(st), st.keep_values)) {
-    UPDATE_failing_again(st);
+    repeat_failed_store(st);
     return;
   }
   // As the single-cell recalculation goes on after its evaluation: the

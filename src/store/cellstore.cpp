@@ -1029,7 +1029,7 @@ void UPDATE(State& st, int16_t col, int16_t row) {
   });
 }
 
-void UPDATE_failing_again(State& st) {
+void repeat_failed_store(State& st) {
   st.store_failed = 0;
   store_io::trapped(st, [&] {
     // The search that failed left the hint at the first block.

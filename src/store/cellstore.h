@@ -175,7 +175,7 @@ uint64_t store_generation(const State& st);
 // stored at the same position at the same store_generation, and it could
 // not complete then. The old record stays, `store_failed` is 1, memory is
 // full and the bookkeeping runs, as UPDATE leaves it after trying again.
-void UPDATE_failing_again(State& st);
+void repeat_failed_store(State& st);
 
 // Packs the current-cell format fields into `cell_fmt_word1` and
 // `cell_fmt_word2`, and unpacks them back into the fields.
