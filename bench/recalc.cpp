@@ -18,14 +18,19 @@
 //   large, largeplus: the two neighbour sheets at 64 x 16384 = 1,048,576
 //               formula cells, with 128 MB of cell memory (a twentieth of
 //               the passes)
+//   scaling:    both neighbour sheets at both sizes, passes of the two
+//               sizes timed in turn (a fifth of the passes, as rounds):
+//               how the time per formula cell at 1,048,576 cells compares
+//               with the time at 16,384, unmoved by the machine's speed
+//               changing between the two
 //
 // sc, when installed, recalculates the same sheets in the same run; its
 // time per formula cell and the ratio of the median pass to it are shown.
 //
 // Usage: bench_recalc [passes] [sheet]   (passes default 200; the best and
 // the median pass are shown; sheet is "neighbours", "half", "plus",
-// "large", "largeplus" or "sums" to run only that one, for profiling; "nosc" as the third argument
-// leaves sc out)
+// "large", "largeplus", "scaling" or "sums" to run only that one, for profiling; "nosc" as the
+// third argument leaves sc out)
 
 #include "formula/recalc.h"
 
@@ -123,9 +128,36 @@ struct Figures {
   int formulas, writes;
 };
 
-Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::string>>& cells,
-                int passes) {
-  Figures f{};
+// Typed entries and the cell each goes to.
+using Cells = std::vector<std::pair<std::pair<int, int>, std::string>>;
+
+// The neighbour sheet of 64 x `rows`: (left + up) / 2, or left + up + 1
+// (`plus`); the first row and column count on from 1.
+Cells neighbour_cells(int rows, bool plus) {
+  Cells cells;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= 64; ++c) {
+      std::string f;
+      if (c == 1 && r == 1) {
+        f = "1+0";
+      } else if (r == 1) {
+        f = name(c - 1, 1) + "+1";
+      } else if (c == 1) {
+        f = name(1, r - 1) + "+1";
+      } else if (plus) {
+        f = name(c - 1, r) + "+" + name(c, r - 1) + "+1";
+      } else {
+        f = "(" + name(c - 1, r) + "+" + name(c, r - 1) + ")/2";
+      }
+      cells.push_back({{c, r}, f});
+    }
+  }
+  return cells;
+}
+
+// Enters every cell, stores the prepared cells afresh in a cleared sheet
+// and makes the first pass, timing each into `f`; the prepared cells.
+std::vector<Sheet::Cell> load(Sheet& s, const Cells& cells, Figures& f) {
   std::vector<Sheet::Cell> prepared;
   prepared.reserve(cells.size());
   auto t0 = Clock::now();
@@ -143,11 +175,17 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
   t0 = Clock::now();
   mox::RECALC(s.st);  // settles values computed in entry order
   f.first_ms = ms_since(t0);
+  return prepared;
+}
+
+Figures measure(Sheet& s, const Cells& cells, int passes) {
+  Figures f{};
+  const std::vector<Sheet::Cell> prepared = load(s, cells, f);
   std::vector<double> times;
   const int changed_before = s.st.sheet_changed;
   s.st.sheet_changed = 0;
   for (int i = 0; i < passes; ++i) {
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     mox::RECALC(s.st);
     times.push_back(ms_since(t0));
   }
@@ -168,7 +206,7 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
     c.text = s.st.work_text;
     c.code.clear();
     s.store(c);
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     mox::RECALC(s.st);
     changed.push_back(ms_since(t0));
   }
@@ -178,8 +216,7 @@ Figures measure(Sheet& s, const std::vector<std::pair<std::pair<int, int>, std::
 }
 
 // sc's time per formula cell on the same cells, and the ratio to it.
-void print_peer(const std::vector<std::pair<std::pair<int, int>, std::string>>& cells,
-                const Figures& f, bool with_sc) {
+void print_peer(const Cells& cells, const Figures& f, bool with_sc) {
   if (!with_sc) return;
   std::string lets;
   for (const auto& [pos, typed] : cells)
@@ -193,6 +230,48 @@ void print_peer(const std::vector<std::pair<std::pair<int, int>, std::string>>& 
   const double sc_ns = seconds * 1e9 / f.formulas;
   std::printf("  sc, one recalculation: %7.1f ns per formula cell; ratio (median pass / sc) %.2f\n",
               sc_ns, f.median_ms * 1e6 / f.formulas / sc_ns);
+}
+
+// 1,048,576 cells: 64 x 16384 with 128 MB of cell memory.
+constexpr int64_t kLargeMemory = 128 * 1024;
+
+// The per-cell time of a pass at both sizes of one neighbour sheet, taken
+// in turn so that both meet the machine as it is at that moment (its speed
+// moves by half between runs): each round times 64 passes over the 16,384
+// cells and one over the 1,048,576, as many cells passed, the two in turn
+// first, and gives the ratio of the larger sheet's time to the smaller's.
+void print_scaling(const char* title, bool plus, int rounds) {
+  Sheet small(256, 0);
+  Sheet large(16384, kLargeMemory);
+  Figures unused{};
+  load(small, neighbour_cells(256, plus), unused);
+  load(large, neighbour_cells(16384, plus), unused);
+  constexpr int kSmallPasses = 64;
+  const auto time = [](Sheet& s, int passes) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < passes; ++i) mox::RECALC(s.st);
+    return ms_since(t0);
+  };
+  time(small, 1);
+  time(large, 1);
+  std::vector<double> ratios;
+  for (int i = 0; i < std::max(1, rounds); ++i) {
+    double small_ms = 0, large_ms = 0;
+    if (i % 2 == 0) {
+      small_ms = time(small, kSmallPasses);
+      large_ms = time(large, 1);
+    } else {
+      large_ms = time(large, 1);
+      small_ms = time(small, kSmallPasses);
+    }
+    ratios.push_back(large_ms / small_ms);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "%s, one pass per formula cell at 1,048,576 cells over 16,384, taken in turn: median %.2f "
+      "(middle half %.2f to %.2f, %zu rounds)\n",
+      title, ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4],
+      ratios.size());
 }
 
 void print(const char* title, const Figures& f) {
@@ -223,31 +302,12 @@ int main(int argc, char** argv) {
                               int64_t memory_kb, int sheet_passes) {
     if (!wanted(sheet)) return;
     Sheet s(static_cast<int16_t>(rows), memory_kb);
-    std::vector<std::pair<std::pair<int, int>, std::string>> cells;
-    for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= 64; ++c) {
-        std::string f;
-        if (c == 1 && r == 1) {
-          f = "1+0";
-        } else if (r == 1) {
-          f = name(c - 1, 1) + "+1";
-        } else if (c == 1) {
-          f = name(1, r - 1) + "+1";
-        } else if (plus) {
-          f = name(c - 1, r) + "+" + name(c, r - 1) + "+1";
-        } else {
-          f = "(" + name(c - 1, r) + "+" + name(c, r - 1) + ")/2";
-        }
-        cells.push_back({{c, r}, f});
-      }
-    }
+    const Cells cells = neighbour_cells(rows, plus);
     const Figures f = measure(s, cells, sheet_passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
     print(title, f);
     print_peer(cells, f, with_sc);
   };
-  // 1,048,576 cells: 64 x 16384 with 128 MB of cell memory.
-  constexpr int64_t kLargeMemory = 128 * 1024;
   const int large_passes = std::max(1, passes / 20);
   neighbours("neighbours", "neighbours: 64 x 256 formula cells", 256, false, 0, passes);
   neighbours("half", "neighbours, half the sheet: 64 x 128 formula cells", 128, false, 0, passes);
@@ -256,9 +316,13 @@ int main(int argc, char** argv) {
              kLargeMemory, large_passes);
   neighbours("largeplus", "plus: 64 x 16384 formula cells (1,048,576), left + up + 1", 16384, true,
              kLargeMemory, large_passes);
+  if (wanted("scaling")) {
+    print_scaling("neighbours", false, passes / 5);
+    print_scaling("plus", true, passes / 5);
+  }
   if (wanted("sums")) {
     Sheet s;
-    std::vector<std::pair<std::pair<int, int>, std::string>> cells;
+    Cells cells;
     for (int r = 1; r <= 256; ++r) {
       for (int c = 1; c <= 63; ++c) cells.push_back({{c, r}, std::to_string((r * 7 + c) % 100)});
       cells.push_back({{64, r}, "SUM(" + name(1, r) + ":" + name(63, r) + ")"});
