@@ -22,7 +22,9 @@
 //               sizes timed in turn (a fifth of the passes, as rounds):
 //               how the time per formula cell at 1,048,576 cells compares
 //               with the time at 16,384, unmoved by the machine's speed
-//               changing between the two
+//               changing between the two; and left + up + 1 once more
+//               with the larger sheet made of 64 copies of the smaller,
+//               so that both hold the same mix of numbers and errors
 //
 // sc, when installed, recalculates the same sheets in the same run; its
 // time per formula cell and the ratio of the median pass to it are shown.
@@ -132,16 +134,18 @@ struct Figures {
 using Cells = std::vector<std::pair<std::pair<int, int>, std::string>>;
 
 // The neighbour sheet of 64 x `rows`: (left + up) / 2, or left + up + 1
-// (`plus`); the first row and column count on from 1.
-Cells neighbour_cells(int rows, bool plus) {
+// (`plus`); the first row and column count on from 1. With `block` rows,
+// the sheet is that many rows over again, each block begun as the first.
+Cells neighbour_cells(int rows, bool plus, int block = 0) {
   Cells cells;
   for (int r = 1; r <= rows; ++r) {
+    const bool first_row = r == 1 || (block > 0 && (r - 1) % block == 0);
     for (int c = 1; c <= 64; ++c) {
       std::string f;
-      if (c == 1 && r == 1) {
+      if (c == 1 && first_row) {
         f = "1+0";
-      } else if (r == 1) {
-        f = name(c - 1, 1) + "+1";
+      } else if (first_row) {
+        f = name(c - 1, r) + "+1";
       } else if (c == 1) {
         f = name(1, r - 1) + "+1";
       } else if (plus) {
@@ -240,12 +244,15 @@ constexpr int64_t kLargeMemory = 128 * 1024;
 // moves by half between runs): each round times 64 passes over the 16,384
 // cells and one over the 1,048,576, as many cells passed, the two in turn
 // first, and gives the ratio of the larger sheet's time to the smaller's.
-void print_scaling(const char* title, bool plus, int rounds) {
+// With `blocks`, the larger sheet is the smaller one 64 times over, so
+// that both hold the same cells (the left + up + 1 sheet of 1,048,576
+// cells is mostly error cells, where the smaller one is mostly numbers).
+void print_scaling(const char* title, bool plus, bool blocks, int rounds) {
   Sheet small(256, 0);
   Sheet large(16384, kLargeMemory);
   Figures unused{};
   load(small, neighbour_cells(256, plus), unused);
-  load(large, neighbour_cells(16384, plus), unused);
+  load(large, neighbour_cells(16384, plus, blocks ? 256 : 0), unused);
   constexpr int kSmallPasses = 64;
   const auto time = [](Sheet& s, int passes) {
     const auto t0 = Clock::now();
@@ -317,8 +324,9 @@ int main(int argc, char** argv) {
   neighbours("largeplus", "plus: 64 x 16384 formula cells (1,048,576), left + up + 1", 16384, true,
              kLargeMemory, large_passes);
   if (wanted("scaling")) {
-    print_scaling("neighbours", false, passes / 5);
-    print_scaling("plus", true, passes / 5);
+    print_scaling("neighbours", false, false, passes / 5);
+    print_scaling("plus", true, false, passes / 5);
+    print_scaling("plus, the larger sheet the smaller 64 times over", true, true, passes / 5);
   }
   if (wanted("sums")) {
     Sheet s;
