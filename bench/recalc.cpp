@@ -26,8 +26,9 @@
 //               with the larger sheet made of 64 copies of the smaller,
 //               so that both hold the same mix of numbers and errors
 //
-// sc, when installed, recalculates the same sheets in the same run; its
-// time per formula cell and the ratio of the median pass to it are shown.
+// sc, when installed, recalculates the same sheets in the same run, in
+// rounds that each follow passes of this program's; its time per formula
+// cell and the median of the rounds' ratios are shown.
 //
 // Usage: bench_recalc [passes] [sheet]   (passes default 200; the best and
 // the median pass are shown; sheet is "neighbours", "half", "plus",
@@ -40,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -219,21 +221,51 @@ Figures measure(Sheet& s, const Cells& cells, int passes) {
   return f;
 }
 
-// sc's time per formula cell on the same cells, and the ratio to it.
-void print_peer(const Cells& cells, const Figures& f, bool with_sc) {
+// This process's processor time, in milliseconds.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// sc's time per formula cell on the same cells, and the ratio to it. Both
+// are processor time, taken in rounds so that both meet the machine as it
+// is at that moment (its speed moves by half between runs): each round
+// times passes of the sheet `s` for 20 ms or more, and then sc's runs; the
+// ratio shown is the median of the rounds' own, with their range.
+void print_peer(Sheet& s, const Cells& cells, const Figures& f, bool with_sc) {
   if (!with_sc) return;
   std::string lets;
   for (const auto& [pos, typed] : cells)
     lets += "let " + mox::bench::sc_formula(name(pos.first, pos.second)) + " = " +
             mox::bench::sc_formula(typed) + "\n";
-  const double seconds = mox::bench::sc_recalc_seconds(lets, 3);
-  if (seconds < 0) {
-    std::printf("  sc: not installed\n");
-    return;
+  constexpr int kRounds = 5;
+  std::vector<double> sc_ns, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    int passes = 0;
+    const double from = cpu_ms();
+    double spent = 0;
+    while (spent < 20) {
+      mox::RECALC(s.st);
+      ++passes;
+      spent = cpu_ms() - from;
+    }
+    // sc's 100 recalculations of a small sheet take some 50 ms, not much
+    // more than its runs' own time varies by: three pairs, their median.
+    const double seconds = mox::bench::sc_recalc_seconds(lets, f.formulas > 100000 ? 1 : 3);
+    if (seconds < 0) {
+      std::printf("  sc: not installed\n");
+      return;
+    }
+    sc_ns.push_back(seconds * 1e9 / f.formulas);
+    ratios.push_back(spent * 1e6 / passes / f.formulas / sc_ns.back());
   }
-  const double sc_ns = seconds * 1e9 / f.formulas;
-  std::printf("  sc, one recalculation: %7.1f ns per formula cell; ratio (median pass / sc) %.2f\n",
-              sc_ns, f.median_ms * 1e6 / f.formulas / sc_ns);
+  std::sort(sc_ns.begin(), sc_ns.end());
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "  sc, one recalculation: %7.1f ns per formula cell; ratio (a pass / sc, processor time, "
+      "the median of %d rounds) %.2f, from %.2f to %.2f\n",
+      sc_ns[kRounds / 2], kRounds, ratios[kRounds / 2], ratios.front(), ratios.back());
 }
 
 // 1,048,576 cells: 64 x 16384 with 128 MB of cell memory.
@@ -313,7 +345,7 @@ int main(int argc, char** argv) {
     const Figures f = measure(s, cells, sheet_passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
     print(title, f);
-    print_peer(cells, f, with_sc);
+    print_peer(s, cells, f, with_sc);
   };
   const int large_passes = std::max(1, passes / 20);
   neighbours("neighbours", "neighbours: 64 x 256 formula cells", 256, false, 0, passes);
@@ -338,7 +370,7 @@ int main(int argc, char** argv) {
     const Figures f = measure(s, cells, passes);
     std::printf("(%s form of the store)\n", s.st.keep_values == 1 ? "full" : "compact");
     print("row sums: 256 rows of 63 numbers and a SUM", f);
-    print_peer(cells, f, with_sc);
+    print_peer(s, cells, f, with_sc);
   }
   return 0;
 }
