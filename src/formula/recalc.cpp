@@ -482,9 +482,14 @@ template <bool kByRows, SimpleForm::Shape kShape>
         Simple::value)
       break;
     const Decimal old = FormulaMemo::value_of(kept);
-    // A value the record holds, already rounded to the places, needs no
-    // rounding again.
-    if (kept.rounded() && value == old) continue;
+    // A value the record holds already rounded to the places needs no
+    // rounding of the result, only a comparison with it.
+    if (kept.rounded()) {
+      if (value == old) continue;
+      const int same = value.rounds_to(old, kept.decimals());
+      if (same == 1) continue;
+      if (same == 0) break;
+    }
     ROUND(value, kept.decimals());
     if (old.is_error_marker() || !(value == old)) break;
   }

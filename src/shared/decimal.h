@@ -200,6 +200,28 @@ class Decimal {
 
   // The error marker -1E-15: a formula that has no numeric value holds it.
   static Decimal error_marker();
+
+  // Whether ROUND(*this, n) gives `r`, a number that rounding to n places
+  // leaves as it is: 1 when it does, 0 when not, and -1 when that is not
+  // told here (ROUND then tells). It is told from the coefficients when
+  // the two have one sign and one exponent and the rounding drops 1 to 14
+  // of this number's digits: r's coefficient is then a multiple of the unit
+  // u of the n-th place, and this number rounds to it exactly when its own
+  // coefficient lies in [r - u/2, r + u/2), which one unsigned comparison
+  // of the difference tells (a rounding that carries into a new place, or
+  // drops every digit, lies outside).
+  __attribute__((always_inline)) int rounds_to(const Decimal& r, int n) const {
+    using namespace decimal_detail;
+    if (n < 0 || n > 14 || (key_ ^ r.key_) < 0) return -1;
+    const uint64_t ma = static_cast<uint64_t>(key_ < 0 ? -key_ : key_);
+    const uint64_t mr = static_cast<uint64_t>(r.key_ < 0 ? -r.key_ : r.key_);
+    const uint64_t e = ma >> 47;
+    if (e != mr >> 47) return -1;
+    const int k = kExpBias - n - static_cast<int>(e);
+    if (k <= 0 || k > 14) return -1;
+    return (ma & kCoefMask) - (mr & kCoefMask) + kHalf[k] < kP10[k] ? 1 : 0;
+  }
+
   bool is_error_marker() const { return key_ == -((int64_t{50} << 47) | 10000000000000); }
 
   bool is_zero() const { return key_ == 0; }
@@ -293,8 +315,8 @@ class Decimal {
         ++e;
       }
     } else if (cb == 0 || ea - eb >= 15) {
-      out.key_ = !kPositive && (ka < 0 || kb < 0) ? -static_cast<int64_t>(ma)
-                                                  : static_cast<int64_t>(ma);
+      out.key_ =
+          !kPositive && (ka < 0 || kb < 0) ? -static_cast<int64_t>(ma) : static_cast<int64_t>(ma);
       return true;
     } else {
       const int d = static_cast<int>(ea - eb);

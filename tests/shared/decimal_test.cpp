@@ -980,6 +980,79 @@ TEST(DecimalRound, Table) {
   EXPECT_TRUE(marker.is_error_marker());
 }
 
+// rounds_to answers for ROUND without rounding: wherever it answers, it
+// says whether ROUND(x, n) is the rounded number asked about. Asked about
+// the rounded value, its neighbours one unit of the n-th place away on
+// either side and the value of the other sign, for values that round up,
+// down, at a half, into a new place and to nothing.
+TEST(DecimalRound, RoundsToAgreesWithRound) {
+  const char* values[] = {"2.345",
+                          "-2.345",
+                          "2.3449999999999",
+                          "1.875",
+                          "-1.875",
+                          "9.995",
+                          "-9.995",
+                          "99.994",
+                          "0.005",
+                          "0.0049",
+                          "123456789012.35",
+                          "1234.5678901234",
+                          "0.5",
+                          "-0.5",
+                          "7",
+                          "1E-20",
+                          "5E-13",
+                          "4.9999999999999E-13",
+                          "9.9999999999999E62",
+                          "0",
+                          "0.33333333333333",
+                          "45.6789",
+                          "-45.6751",
+                          "1.1111111111115"};
+  int answered = 0;
+  for (const char* text : values) {
+    for (int n = 0; n <= 14; ++n) {
+      const Decimal x = D(text);
+      Decimal rounded = x;
+      ROUND(rounded, static_cast<int16_t>(n));
+      const Decimal unit = D(("1E-" + std::to_string(n)).c_str());
+      std::vector<Decimal> asked = {rounded, -rounded};
+      for (const Decimal& step : {unit, -unit}) {
+        Decimal next = rounded + step;
+        ROUND(next, static_cast<int16_t>(n));
+        asked.push_back(next);
+      }
+      for (const Decimal& r : asked) {
+        Decimal again = r;
+        ROUND(again, static_cast<int16_t>(n));
+        if (!(again == r)) continue;  // only numbers rounding leaves as they are
+        const int said = x.rounds_to(r, n);
+        if (said == -1) continue;
+        ++answered;
+        EXPECT_EQ(said == 1, rounded == r)
+            << text << " to " << n << " places against " << r.to_text();
+      }
+    }
+  }
+  EXPECT_GT(answered, 200);
+  // Where it answers: one sign, one exponent, 1 to 14 digits dropped.
+  const struct {
+    const char* x;
+    int n;
+    const char* r;
+    int want;
+  } table[] = {
+      {"2.345", 2, "2.35", 1},    {"2.345", 2, "2.34", 0},   {"2.3449999999999", 2, "2.34", 1},
+      {"-2.345", 2, "-2.35", 1},  {"-2.345", 2, "2.35", -1}, {"9.995", 2, "9.99", 0},
+      {"9.995", 2, "10", -1},     {"1.875", 2, "1.88", 1},   {"7", 2, "7", 1},
+      {"2.345", 15, "2.345", -1}, {"0", 2, "0", -1},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(D(row.x).rounds_to(D(row.r), row.n), row.want)
+        << row.x << " to " << row.n << " places against " << row.r;
+}
+
 TEST(DecimalFunctions, Simple) {
   run_table({
       {"ABS", "-3", "", " 3"},
