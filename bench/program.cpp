@@ -77,17 +77,6 @@ constexpr int kCols = 64;
 // "large", 16384 (1,048,576 cells, with the cell memory MEMORY gives).
 int kRows = 256;
 
-// The formula of (col, row) in a sheet, named with `name` (one-based
-// columns and the row as the program writes it).
-template <class Name>
-std::string formula(bool average, int col, int row, Name name) {
-  if (col == 1 && row == 1) return "1+0";
-  if (row == 1) return name(col - 1, 1) + "+1";
-  if (col == 1) return name(1, row - 1) + "+1";
-  if (average) return "(" + name(col - 1, row) + "+" + name(col, row - 1) + ")/2";
-  return name(col - 1, row) + "+" + name(col, row - 1) + "+1";
-}
-
 // The worksheet file: every cell a formula with value 0, the widths, and
 // the settings of a fresh worksheet.
 void write_sheet(const fs::path& path, bool average) {
@@ -95,14 +84,13 @@ void write_sheet(const fs::path& path, bool average) {
   const auto line = [&](const std::string& s) { f << s << "\r\n"; };
   const auto num = [&](int n) { line(" " + std::to_string(n) + " "); };
   line("MOX-TAB 3.0");
-  const auto name = [](int c, int r) { return letters(c) + std::to_string(r); };
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kCols; ++c) {
       num(c);
       num(r);
       line("F");
       num(0);
-      line(formula(average, c, r, name));
+      line(mox::bench::neighbour_formula(!average, c, r, r == 1));
     }
   }
   line("END");
@@ -421,7 +409,8 @@ int main(int argc, char** argv) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c)
         lets += "let " + mox::bench::sc_formula(typed(c, r)) + " = " +
-                mox::bench::sc_formula(formula(average, c, r, typed)) + "\n";
+                mox::bench::sc_formula(mox::bench::neighbour_formula(!average, c, r, r == 1)) +
+                "\n";
     // A later pass: the median of the differences of runs with 101 and with
     // 1 press made in pairs, divided by 100, as for sc. Each pair of
     // moxtab's is followed by one of sc's, so that the two programs meet

@@ -135,28 +135,15 @@ struct Figures {
 // Typed entries and the cell each goes to.
 using Cells = std::vector<std::pair<std::pair<int, int>, std::string>>;
 
-// The neighbour sheet of 64 x `rows`: (left + up) / 2, or left + up + 1
-// (`plus`); the first row and column count on from 1. With `block` rows,
-// the sheet is that many rows over again, each block begun as the first.
+// The neighbour sheet of 64 x `rows` (neighbour_formula). With `block`
+// rows, the sheet is that many rows over again, each block begun as the
+// first.
 Cells neighbour_cells(int rows, bool plus, int block = 0) {
   Cells cells;
   for (int r = 1; r <= rows; ++r) {
     const bool first_row = r == 1 || (block > 0 && (r - 1) % block == 0);
-    for (int c = 1; c <= 64; ++c) {
-      std::string f;
-      if (c == 1 && first_row) {
-        f = "1+0";
-      } else if (first_row) {
-        f = name(c - 1, r) + "+1";
-      } else if (c == 1) {
-        f = name(1, r - 1) + "+1";
-      } else if (plus) {
-        f = name(c - 1, r) + "+" + name(c, r - 1) + "+1";
-      } else {
-        f = "(" + name(c - 1, r) + "+" + name(c, r - 1) + ")/2";
-      }
-      cells.push_back({{c, r}, f});
-    }
+    for (int c = 1; c <= 64; ++c)
+      cells.push_back({{c, r}, mox::bench::neighbour_formula(plus, c, r, first_row)});
   }
   return cells;
 }
@@ -260,12 +247,11 @@ void print_peer(Sheet& s, const Cells& cells, const Figures& f, bool with_sc) {
     sc_ns.push_back(seconds * 1e9 / f.formulas);
     ratios.push_back(spent * 1e6 / passes / f.formulas / sc_ns.back());
   }
-  std::sort(sc_ns.begin(), sc_ns.end());
-  std::sort(ratios.begin(), ratios.end());
+  const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
   std::printf(
       "  sc, one recalculation: %7.1f ns per formula cell; ratio (a pass / sc, processor time, "
       "the median of %d rounds) %.2f, from %.2f to %.2f\n",
-      sc_ns[kRounds / 2], kRounds, ratios[kRounds / 2], ratios.front(), ratios.back());
+      mox::bench::median(sc_ns), kRounds, mox::bench::median(ratios), *least, *most);
 }
 
 // 1,048,576 cells: 64 x 16384 with 128 MB of cell memory.

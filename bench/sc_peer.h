@@ -31,6 +31,20 @@ inline std::string letters(int col) {
   return s;
 }
 
+// The formula of (col, row) in the neighbour sheets the benchmarks run,
+// here and in sc (one-based columns, the row as the program writes it):
+// (left + up) / 2, or left + up + 1 (`plus`). The first row and column
+// count on from 1, and so does every row that `first_row` says begins the
+// sheet again.
+inline std::string neighbour_formula(bool plus, int col, int row, bool first_row) {
+  const auto name = [](int c, int r) { return letters(c) + std::to_string(r); };
+  if (col == 1 && first_row) return "1+0";
+  if (first_row) return name(col - 1, row) + "+1";
+  if (col == 1) return name(1, row - 1) + "+1";
+  if (plus) return name(col - 1, row) + "+" + name(col, row - 1) + "+1";
+  return "(" + name(col - 1, row) + "+" + name(col, row - 1) + ")/2";
+}
+
 // A formula as typed for this system, in sc's words: rows count from 0
 // and the range functions start with "@".
 inline std::string sc_formula(const std::string& typed) {
